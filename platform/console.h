@@ -1,0 +1,36 @@
+// The console the system writes to: Shift-JIS text, the bell and the PC-98
+// escape sequences go into one output stream; the cursor is placed by column
+// and row, counted from 1.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Bytes as the system writes them: Shift-JIS text, BEL (0x07), ESC sequences.
+  virtual void write(std::string_view bytes) = 0;
+  // Everything written so far is on the screen when this returns.
+  virtual void flush() = 0;
+  virtual void gotoxy(int x, int y) = 0;
+  // Clears the whole screen and puts the cursor at the top left.
+  virtual void clrscr() = 0;
+  // The terminal is handed to another program (the editor) and taken back;
+  // taking it back redraws the whole screen.
+  virtual void suspend() {}
+  virtual void resume() {}
+};
+
+// The console calls of the system, forwarded to the installed console.
+void write(std::string_view bytes);
+void flush();
+void gotoxy(int x, int y);
+void clrscr();
+// Start-up settings, written into the console stream as their byte sequences.
+void textmode(int mode);       // mode 0: 25-line text mode, screen cleared
+void setcursortype(int type);  // 0: cursor hidden
+void pc98fkeyoff();            // function-key line hidden
+
+}  // namespace platform

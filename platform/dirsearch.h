@@ -1,0 +1,30 @@
+// Directory search by wildcard pattern, as the data file menu needs it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// What a search has found: the name of the entry in the system's bytes
+// (Shift-JIS where the host name converts both ways, else the host's own
+// bytes), and what is left to find.
+struct FindRecord {
+  std::string name;
+  std::vector<std::string> found;
+  std::size_t next = 0;
+};
+
+class DirSearch {
+ public:
+  virtual ~DirSearch() = default;
+  // Starts a search of the current directory; attrib 0 finds ordinary files
+  // only. Returns 0 when an entry was found and stands in rec.name.
+  virtual int findfirst(std::string_view pattern, int attrib, FindRecord& rec) = 0;
+  // Returns 0 when a further entry was found.
+  virtual int findnext(FindRecord& rec) = 0;
+};
+
+}  // namespace platform

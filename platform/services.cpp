@@ -1,0 +1,42 @@
+#include "platform/services.h"
+
+namespace platform {
+
+Services& services() {
+  static Services installed;
+  return installed;
+}
+
+void write(std::string_view bytes) {
+  if (services().console) services().console->write(bytes);
+}
+void flush() {
+  if (services().console) services().console->flush();
+}
+void gotoxy(int x, int y) {
+  if (services().console) services().console->gotoxy(x, y);
+}
+void clrscr() {
+  if (services().console) services().console->clrscr();
+}
+
+// The PC-98 console's own settings sequences.
+void textmode(int mode) {
+  if (mode == 0) write("\x1b[>3l\x1b[2J");
+}
+void setcursortype(int type) {
+  if (type == 0) write("\x1b[>5h");
+}
+void pc98fkeyoff() { write("\x1b[>1h"); }
+
+int pc98key(int function) { return services().keyboard ? services().keyboard->pc98key(function) : 0; }
+int getcbrk() { return services().keyboard ? services().keyboard->getcbrk() : 0; }
+void setcbrk(int state) {
+  if (services().keyboard) services().keyboard->setcbrk(state);
+}
+
+void error_write(std::string_view text) {
+  if (services().errors) services().errors->write(text);
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// A file read in text mode: every carriage return is dropped and a byte 0x1A
+// ends the file. Lines, words and numbers are read from it as the data
+// files and the settings file need them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/filesystem.h"
+
+namespace platform {
+
+class TextInput {
+ public:
+  TextInput() = default;
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+
+  // Opens the named file through the installed file system; false when it
+  // cannot be opened. An open file is closed first.
+  bool open(std::string_view name);
+  bool is_open() const { return file_ != nullptr; }
+  void close();
+
+  // Reads one line into buf: bytes up to the next line feed (taken, not
+  // stored), at most buf.size() - 1 of them, then a zero byte. When the
+  // limit is reached first the rest of the line is left for the next read.
+  // A line feed at the very end of the file begins no further line. At the
+  // end of the file the empty text is stored and false returned.
+  bool read_line(std::span<char> buf);
+
+  // Skips white space (blank, tab, line feed, vertical tab, form feed,
+  // carriage return), then takes the following run of other bytes. At most
+  // buf.size() - 1 bytes are stored, then a zero byte; the rest of a longer
+  // word is passed over. Returns the whole word's length, 0 when there was
+  // none (the empty text is stored then).
+  std::size_t read_word(std::span<char> buf);
+
+  // Skips white space and reads an integer as C's formatted input does:
+  // an optional sign, then with base 0 either 0x/0X and hexadecimal digits,
+  // or 0 and octal digits, or decimal digits; with base 10 decimal digits
+  // only. Reading stops at the first byte that cannot belong to the number;
+  // the value is worked out in 32 bits (wrapping). False, with value
+  // untouched, when no digit could be read.
+  bool read_int(std::int32_t& value, int base);
+
+ private:
+  int peek();  // next byte in text mode, or -1 at the end
+  int get();
+
+  std::unique_ptr<InputFile> file_;
+  std::array<char, 64 * 1024> buf_{};
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool at_end_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The passes over a data file and the run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/textfile.h"
+#include "src/sn_chk.h"
+
+namespace eck {
+
+class DataScan : public Check {
+ public:
+  void ds_skip(int count);
+  int16_t ds_headtwo();
+  int16_t ds_secondline();
+  int16_t ds_codeinfo();
+  int16_t ds_data_count();
+  int16_t ds_main();
+
+  platform::TextInput ds_input;
+  int16_t ds_headlines = 0;
+  // Set when a pass could not open the data file: such a cycle checked
+  // nothing and must not end as one without errors.
+  bool ds_unreadable = false;
+};
+
+class ControlMain : public DataScan {
+ public:
+  void cm_main();
+  void cm_systemset();
+  void cm_checkloop();
+  void cm_how_do_errors();
+  // One check cycle on f_dataname from a cleared screen and an empty log,
+  // as cm_main runs it; the batch checker runs the same.
+  void cm_cycle();
+
+  int16_t cm_done = 0;
+};
+
+// Prepares the console, builds the checker object and runs it.
+void run_checker();
+
+}  // namespace eck

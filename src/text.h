@@ -1,0 +1,37 @@
+// Zero-terminated byte texts in fixed buffers: every copy is bounded by the
+// buffer it goes into, so nothing is ever written past one.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace eck {
+
+// A fixed buffer of N bytes holding a zero-terminated text of at most N - 1.
+template <std::size_t N>
+using Buf = std::array<char, N>;
+
+// The text held in a buffer, up to its zero byte (or its end, should it lack one).
+inline std::string_view text_of(std::span<const char> buf) {
+  const void* z = std::memchr(buf.data(), 0, buf.size());
+  return {buf.data(), z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf.data()) : buf.size()};
+}
+
+// Copies as much of src as fits, then a zero byte.
+inline void set_text(std::span<char> dst, std::string_view src) {
+  if (dst.empty()) return;
+  std::size_t n = src.size() < dst.size() - 1 ? src.size() : dst.size() - 1;
+  std::memcpy(dst.data(), src.data(), n);
+  dst[n] = 0;
+}
+
+// Appends as much of src as fits after the text already in dst.
+inline void add_text(std::span<char> dst, std::string_view src) {
+  std::size_t have = text_of(dst).size();
+  if (have < dst.size()) set_text(dst.subspan(have), src);
+}
+
+}  // namespace eck
