@@ -1,0 +1,34 @@
+// The host's implementations of the file, directory, process and error
+// services; HostSession installs them, and tests of whole runs on real files
+// may install them too.
+#pragma once
+
+#include "platform/dirsearch.h"
+#include "platform/errstream.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
+
+#include <string>
+
+namespace platform {
+
+FileSystem& host_files();
+DirSearch& host_dirs();
+Process& host_process();
+
+// The standard error stream. While held (the screen is up on the terminal
+// that standard error also writes to) messages are kept and written when
+// released; otherwise they go out at once.
+class HostErrorStream : public ErrorStream {
+ public:
+  void write(std::string_view text) override;
+  void hold(bool on);
+  void release();  // writes what was kept and stops holding
+
+ private:
+  bool held_ = false;
+  std::string kept_;
+};
+HostErrorStream& host_errors();
+
+}  // namespace platform

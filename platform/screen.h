@@ -1,0 +1,75 @@
+// The PC-98 text screen as a value: 80 × 25 cells, each holding one byte of
+// Shift-JIS text and a colour number, a double-byte character taking two
+// cells. ScreenConsole interprets the console stream into it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace platform {
+
+struct Cell {
+  enum class Part : std::uint8_t { Single, Lead, Trail };
+  unsigned char byte = ' ';
+  std::uint8_t colour = 7;  // colour number: 0-7 characters, 10-17 reversed
+  Part part = Part::Single;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kCols = 80;
+  static constexpr int kRows = 25;
+
+  // Columns and rows are counted from 1.
+  const Cell& at(int col, int row) const;
+  Cell& at(int col, int row);
+  // The bytes of n cells of a row from column col (Shift-JIS, as written).
+  std::string text(int row, int col = 1, int n = kCols) const;
+  int colour(int col, int row) const { return at(col, row).colour; }
+
+  int cursor_x = 1;
+  int cursor_y = 1;
+  int attribute = 7;  // colour number of the next text written
+  bool cursor_hidden = false;
+  bool fkey_line_hidden = false;
+  bool lines25 = false;
+  int bells = 0;
+
+  bool operator==(const Screen&) const = default;
+
+ private:
+  std::array<Cell, kCols * kRows> cells_{};
+};
+
+// A console whose screen is a Screen: the in-memory screen of the tests and
+// the model behind the host terminal.
+class ScreenConsole : public Console {
+ public:
+  void write(std::string_view bytes) override;
+  void flush() override {}
+  void gotoxy(int x, int y) override;
+  void clrscr() override;
+
+  const Screen& screen() const { return screen_; }
+  Screen& screen() { return screen_; }
+
+ private:
+  Screen screen_;
+  std::string pending_;  // an escape sequence or a lead byte cut between writes
+};
+
+// A console that keeps nothing: bells and text are dropped.
+class NullConsole : public Console {
+ public:
+  void write(std::string_view) override {}
+  void flush() override {}
+  void gotoxy(int, int) override {}
+  void clrscr() override {}
+};
+
+}  // namespace platform
