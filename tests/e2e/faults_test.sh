@@ -1,0 +1,460 @@
+#!/usr/bin/env bash
+# Faults met in a real terminal: files that vanish or cannot be read or
+# written, editors that are missing, fail, die or leave the terminal in a
+# strange mode, signals and resizes in the middle of a run. After each the
+# terminal must be usable: a sane line discipline, the cursor shown, the
+# normal screen back and a shell prompt that answers.
+set -uo pipefail
+: "${ECK:?ECK names the eck binary}"
+ECK=$(readlink -f "$ECK")
+
+sock=eck-faults-$$
+work=$(mktemp -d)
+chmod 755 "$work"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL [$scenario]: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Texts of the screens, as the terminal shows them.
+MENU="チェックするデータを選びなさい"
+PROMPT="何かキーを押して下さい"
+SECOND_PASS="問題数上限　チェック  ＯＫ"
+CLOSING="データを修正して下さい"
+NO_EDITOR="エディター登録がありません"
+EDITOR_FAILED="エディターが起動できません"
+NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
+
+# Data files. A good header with no problems has no faults; one problem
+# declared and none present is one error after both header prompts; a
+# comment line of 69 bytes fails the first header pass at once.
+good_file() { printf 'comment\nTitle 0\n1\nunit\n' >"$1"; }
+short_file() { printf 'comment\nTitle 1\n1\nunit\n' >"$1"; }
+long_comment_file() { printf '%069d\nTitle 0\n1\nunit\n' 0 >"$1"; }
+
+# A directory for one scenario, with a bin/ on the PATH for editors.
+new_dir() {
+  local d="$work/$1"
+  mkdir -p "$d/bin"
+  chmod 755 "$d" "$d/bin"
+  echo "$d"
+}
+
+# An interactive shell in a terminal of 80 x 25 in the scenario's directory.
+start() {  # session dir
+  tm new-session -d -s "$1" -x 80 -y 25 -c "$2" \
+    "env -i PATH=$2/bin:/usr/bin:/bin HOME=$2 TERM=screen LANG=C.UTF-8 PS1='prompt\$ ' bash --norc --noprofile -i"
+  wait_for "$1" 'prompt$' 10
+}
+
+screen() { tm capture-pane -p -t "$1"; }
+
+wait_for() {  # session text [seconds]
+  local i
+  for ((i = 0; i < ${3:-10} * 20; i++)); do
+    screen "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  echo "--- [$scenario] timed out waiting for: $2" >&2
+  screen "$1" >&2
+  return 1
+}
+
+type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
+keys() { local s=$1; shift; tm send-keys -t "$s" "$@"; }
+
+# Starts eck from the shell; its exit status is printed after it ends.
+run_eck() {  # session [command prefix] [redirections]
+  type_line "$1" "${2:-} $ECK ${3:-}; echo \"rc=\$?\""
+}
+
+eck_pid() {  # the eck started by the session's shell
+  local shell
+  shell=$(tm display -p -t "$1" '#{pane_pid}')
+  pgrep -P "$shell" | head -1
+}
+
+# The terminal after eck has ended: normal screen, cursor shown, a sane line
+# discipline, and a shell that answers.
+check_terminal() {  # session dir
+  [ "$(tm display -p -t "$1" '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  [ "$(tm display -p -t "$1" '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
+  type_line "$1" "stty -a >stty.txt; echo ok-\$((40+2))"
+  wait_for "$1" "ok-42" 5 || { fail "the shell does not answer"; return; }
+  local mode
+  mode=$(tr '\n' ' ' <"$2/stty.txt")
+  for flag in icanon echo isig icrnl opost onlcr; do
+    grep -Eq "(^| )$flag( |$)" <<<"$mode" || fail "terminal mode lacks $flag: $mode"
+  done
+}
+
+no_process_left() {  # pid...
+  local p i
+  for p in "$@"; do
+    for ((i = 0; i < 60; i++)); do
+      kill -0 "$p" 2>/dev/null || continue 2
+      sleep 0.05
+    done
+    fail "process $p ($(ps -o args= -p "$p")) is still running"
+  done
+}
+
+run_scenario() {
+  scenario=$1
+  "$@"
+  tm kill-session -t "$1" 2>/dev/null
+}
+
+# ---------------------------------------------------------------------------
+
+# The data file removed between the menu and the check, or a directory put
+# in its place: the header pass cannot open it, so the cycle has errors, an
+# empty log is written and the closing choice follows.
+vanished_data_file() {
+  local mode
+  for mode in removed directory; do
+    local d s=vanished_data_file
+    d=$(new_dir "vanished-$mode")
+    short_file "$d/a.eds"
+    start $s "$d" || return
+    run_eck $s
+    wait_for $s "$MENU" || { fail "no menu"; return; }
+    rm "$d/a.eds"
+    [ $mode = directory ] && mkdir "$d/a.eds"
+    keys $s Enter
+    wait_for $s "$CLOSING" || fail "$mode: no closing choice after the data file went away"
+    screen $s | grep -qF "$PROMPT" && fail "$mode: a prompt was shown for a file that cannot be read"
+    [ -f "$d/a.log" ] && [ ! -s "$d/a.log" ] || fail "$mode: no empty error log"
+    keys $s Escape
+    sleep 0.3
+    keys $s Enter
+    wait_for $s "rc=0" || fail "$mode: eck did not end with status 0"
+    check_terminal $s "$d"
+    tm kill-session -t $s
+  done
+}
+
+# The data file can no longer be opened once the header passes are done:
+# that pass counts an error, so the cycle ends with errors, not with the
+# no-errors line; its message waits until the screen is left.
+vanished_after_header() {
+  local d s=vanished_after_header
+  d=$(new_dir vanished-after-header)
+  good_file "$d/a.eds"
+  start $s "$d" || return
+  run_eck $s
+  wait_for $s "$MENU" || { fail "no menu"; return; }
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$SECOND_PASS" || return
+  rm "$d/a.eds"
+  keys $s Enter
+  wait_for $s "$CLOSING" || fail "a file that could not be checked ended without errors"
+  screen $s | grep -qF "$NO_ERRORS" && fail "the no-errors line was shown"
+  screen $s | grep -qF "Cannot open" && fail "the error message was written over the screen"
+  keys $s Escape
+  sleep 0.3
+  keys $s Enter
+  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  screen $s | grep -qF "Cannot open input file." || fail "the message was not shown after the screen was left"
+  [ "$(screen $s | grep -cF "Cannot open input file.")" -eq 1 ] || fail "the message was shown more than once"
+  check_terminal $s "$d"
+}
+
+# The log cannot be created (a directory stands in its place): the message
+# comes after the screen is left when standard error is the terminal, at
+# once when it is redirected; the closing choice follows in both cases.
+log_not_writable() {
+  local d s=log_not_writable
+  d=$(new_dir log-not-writable)
+  long_comment_file "$d/a.eds"
+  mkdir "$d/a.log"
+  start $s "$d" || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$CLOSING" || fail "no closing choice when the log cannot be written"
+  screen $s | grep -qF "Cannot open" && fail "the error message was written over the screen"
+  keys $s Escape
+  sleep 0.3
+  keys $s Enter
+  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  screen $s | grep -qF "Cannot open ErrorRecord." || fail "the message was not shown after the screen was left"
+  check_terminal $s "$d"
+
+  # Standard error redirected: the message is in the file while the closing
+  # choice still waits.
+  type_line $s clear
+  run_eck $s "" "2>err.txt"
+  wait_for $s "$MENU" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  grep -qF "Cannot open ErrorRecord." "$d/err.txt" || fail "a redirected message was held back"
+  keys $s Escape
+  sleep 0.3
+  keys $s Enter
+  wait_for $s "rc=0" || fail "eck did not end with status 0"
+}
+
+# The settings file cannot be read (a directory stands in its place): no
+# editor is known, which shows when the user asks for it.
+settings_unreadable() {
+  local d s=settings_unreadable
+  d=$(new_dir settings-unreadable)
+  long_comment_file "$d/a.eds"
+  mkdir "$d/eck.sys"
+  start $s "$d" || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  keys $s Enter
+  wait_for $s "$NO_EDITOR" || fail "an unreadable settings file did not leave the editor unknown"
+  keys $s Enter
+  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  check_terminal $s "$d"
+}
+
+# Unreadable and unwritable for an ordinary user (root reads and writes
+# whatever the permissions say): the data file made unreadable after the
+# menu, the settings file unreadable, the directory not writable.
+unprivileged() {
+  command -v setpriv >/dev/null && getent passwd nobody >/dev/null || { echo "skip: unprivileged (no setpriv)"; return; }
+  local d s=unprivileged as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  d=$(new_dir unprivileged)
+  short_file "$d/a.eds"
+  printf '0 0 vi\n' >"$d/eck.sys"
+  chmod 000 "$d/eck.sys"
+  chown -R 65534:65534 "$d"
+  start $s "$d" || return
+  run_eck $s "$as"
+  wait_for $s "$MENU" || return
+  chmod 000 "$d/a.eds"
+  chmod 555 "$d"
+  keys $s Enter
+  wait_for $s "$CLOSING" || fail "no closing choice for an unreadable data file"
+  screen $s | grep -qF "$PROMPT" && fail "a prompt was shown for a file that cannot be read"
+  keys $s Enter
+  wait_for $s "$NO_EDITOR" || fail "an unreadable settings file did not leave the editor unknown"
+  keys $s Enter
+  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  [ -e "$d/a.log" ] && fail "a log appeared in a directory that is not writable"
+  screen $s | grep -qF "Cannot open ErrorRecord." || fail "the log failure was not reported"
+  chmod 755 "$d"
+  check_terminal $s "$d"
+}
+
+# Editors that cannot be used: missing, failing, ended by a signal. Each
+# gives the failure message and the run ends normally.
+editor_failures() {
+  local kind
+  for kind in missing failing killed; do
+    local d s=editor_failures
+    d=$(new_dir "editor-$kind")
+    long_comment_file "$d/a.eds"
+    case $kind in
+      missing) printf '0 0 nosuchedit\n' >"$d/eck.sys" ;;
+      failing) printf '0 0 failedit\n' >"$d/eck.sys"
+        printf '#!/bin/sh\nexit 3\n' >"$d/bin/failedit" ;;
+      killed) printf '0 0 diedit\n' >"$d/eck.sys"
+        printf '#!/bin/sh\nkill -KILL $$\n' >"$d/bin/diedit" ;;
+    esac
+    chmod +x "$d"/bin/* 2>/dev/null
+    start $s "$d" || return
+    run_eck $s
+    wait_for $s "$MENU" || return
+    keys $s Enter
+    wait_for $s "$PROMPT" || return
+    keys $s Enter
+    wait_for $s "$CLOSING" || return
+    keys $s Enter
+    wait_for $s "$EDITOR_FAILED" || fail "$kind editor: no failure message"
+    keys $s Enter
+    wait_for $s "rc=0" || fail "$kind editor: eck did not end with status 0"
+    check_terminal $s "$d"
+    tm kill-session -t $s
+  done
+}
+
+# An editor that leaves the terminal raw, without echo, the cursor hidden and
+# the keypad in application mode: the checker takes the terminal back, draws
+# the next cycle whole, reads its keys, and leaves a sane terminal.
+editor_strange_mode() {
+  local d s=editor_strange_mode
+  d=$(new_dir editor-strange)
+  long_comment_file "$d/a.eds"
+  printf '0 0 oddedit\n' >"$d/eck.sys"
+  printf '#!/bin/sh\nstty raw -echo\nprintf "\\033[?25l\\033[?1h\\033=\\033[31m\\033[?1049h"\nexit 0\n' >"$d/bin/oddedit"
+  chmod +x "$d/bin/oddedit"
+  start $s "$d" || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || { fail "the second cycle was not drawn after the editor"; return; }
+  keys $s Enter
+  wait_for $s "$CLOSING" || { fail "keys are not read after the editor"; return; }
+  keys $s Escape
+  sleep 0.3
+  keys $s Enter
+  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  check_terminal $s "$d"
+}
+
+# SIGINT, SIGTERM and SIGHUP while a check waits at its prompt: the run ends
+# at once with the terminal restored and the status of that signal.
+signals_during_check() {
+  local sig num
+  for sig in INT TERM HUP; do
+    local d s=signals_during_check pid
+    d=$(new_dir "signal-$sig")
+    short_file "$d/a.eds"
+    start $s "$d" || return
+    run_eck $s
+    wait_for $s "$MENU" || return
+    keys $s Enter
+    wait_for $s "$PROMPT" || return
+    pid=$(eck_pid $s)
+    kill -s $sig "$pid"
+    num=$(kill -l $sig)
+    wait_for $s "rc=$((128 + num))" || fail "SIG$sig: eck did not end with status $((128 + num))"
+    no_process_left "$pid"
+    check_terminal $s "$d"
+    [ -e "$d/a.log" ] && fail "SIG$sig: a log was written for an unfinished check"
+    tm kill-session -t $s
+  done
+}
+
+# Signals while the editor runs. The interrupt key goes to the editor, not to
+# the waiting checker, which goes on with the next cycle. SIGTERM to the
+# checker ends the run and leaves no editor behind on the terminal; closing
+# the terminal (SIGHUP) leaves no process behind at all.
+signals_during_editor() {
+  local d s=signals_during_editor pid editor
+  d=$(new_dir signal-editor)
+  long_comment_file "$d/a.eds"
+  printf '0 0 waitedit\n' >"$d/eck.sys"
+  cat >"$d/bin/waitedit" <<'EOF'
+#!/bin/bash
+echo $$ >editor.pid
+trap 'echo INT >>editor.got; exit 0' INT
+trap 'echo TERM >>editor.got; exit 0' TERM
+echo "editor waiting"
+while :; do sleep 0.05; done
+EOF
+  chmod +x "$d/bin/waitedit"
+  start $s "$d" || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  keys $s Enter
+  wait_for $s "editor waiting" || { fail "the editor did not start"; return; }
+  pid=$(eck_pid $s)
+  keys $s C-c
+  wait_for $s "$PROMPT" || fail "the interrupt key ended the checker instead of the editor"
+  grep -qx INT "$d/editor.got" || fail "the editor did not get the interrupt key"
+  kill -0 "$pid" 2>/dev/null || fail "the checker ended on the interrupt key while the editor ran"
+
+  # Second cycle: start the editor again and end the checker with SIGTERM.
+  rm -f "$d/editor.pid"
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  keys $s Enter
+  wait_for $s "editor waiting" || return
+  editor=$(cat "$d/editor.pid")
+  kill -TERM "$pid"
+  wait_for $s "rc=143" || fail "SIGTERM during the editor: eck did not end with status 143"
+  no_process_left "$pid" "$editor"
+  check_terminal $s "$d"
+
+  # Third run: the terminal goes away while the editor runs.
+  rm -f "$d/editor.pid"
+  run_eck $s
+  wait_for $s "$MENU" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  keys $s Enter
+  wait_for $s "editor waiting" || return
+  pid=$(eck_pid $s)
+  editor=$(cat "$d/editor.pid")
+  tm kill-session -t $s
+  no_process_left "$pid" "$editor"
+}
+
+# The terminal made too small during a check and during a choice, then large
+# again: the screen comes back whole, exactly as it was, and the keys act.
+resize_during_run() {
+  local d s=resize_during_run before after
+  d=$(new_dir resize)
+  short_file "$d/a.eds"
+  good_file "$d/b.eds"
+  start $s "$d" || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  sleep 0.3
+  before=$(screen $s)
+  tm resize-window -t $s -x 60 -y 20
+  sleep 0.5
+  screen $s | grep -qF "$MENU" && fail "menu: a clipped screen was shown on a small terminal"
+  tm resize-window -t $s -x 80 -y 25
+  wait_for $s "$MENU" || fail "menu: not redrawn after the resize"
+  sleep 0.3
+  after=$(screen $s)
+  [ "$before" = "$after" ] || { fail "menu: the screen differs after the resize"; diff <(echo "$before") <(echo "$after") >&2; }
+  keys $s Down
+  keys $s Enter
+  wait_for $s "$PROMPT" || { fail "menu: the choice does not act after the resize"; return; }
+  keys $s Enter
+  wait_for $s "$SECOND_PASS" || return
+
+  # During the check, at the second prompt.
+  sleep 0.3
+  before=$(screen $s)
+  tm resize-window -t $s -x 70 -y 22
+  sleep 0.5
+  tm resize-window -t $s -x 100 -y 30
+  wait_for $s "$SECOND_PASS" || fail "check: not redrawn after the resize"
+  sleep 0.3
+  after=$(screen $s | head -25 | sed 's/ *$//')
+  [ "$(echo "$before" | sed 's/ *$//')" = "$after" ] ||
+    { fail "check: the screen differs after the resize"; diff <(echo "$before") <(echo "$after") >&2; }
+  keys $s Enter
+  wait_for $s "$NO_ERRORS" || fail "check: the run did not go on after the resize"
+  keys $s Enter
+  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  check_terminal $s "$d"
+}
+
+for s in vanished_data_file vanished_after_header log_not_writable settings_unreadable unprivileged \
+    editor_failures editor_strange_mode signals_during_check signals_during_editor resize_during_run; do
+  run_scenario $s
+done
+
+if [ $failures -ne 0 ]; then
+  echo "faults_test: $failures failures" >&2
+  exit 1
+fi
+echo "faults_test: all scenarios passed"
