@@ -3,7 +3,6 @@
 // files and the settings file need them.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,14 +48,20 @@ class TextInput {
   bool read_int(std::int32_t& value, int base);
 
  private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  // Makes bytes available at pos_ when there are any left; false at the end.
+  bool fill();
   int peek();  // next byte in text mode, or -1 at the end
-  int get();
+  void skip_space();
 
   std::unique_ptr<InputFile> file_;
-  std::array<char, 64 * 1024> buf_{};
+  // The bytes read and not yet taken, already in text mode: carriage
+  // returns removed, nothing from a 0x1A on.
+  std::unique_ptr<char[]> buf_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  bool at_end_ = false;
+  bool at_end_ = false;  // nothing more comes from the file
 };
 
 }  // namespace platform

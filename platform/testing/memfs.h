@@ -17,11 +17,16 @@ class MemoryFileSystem : public FileSystem, public DirSearch {
   std::map<std::string, std::string> files;
   // Names that cannot be opened although they are listed.
   std::map<std::string, bool> unreadable;
+  // No file can be created (a directory that is not writable).
+  bool read_only = false;
 
+  // An open file keeps being read by its name, so one that is emptied or
+  // removed while open reads as ended.
   std::unique_ptr<InputFile> open_read(std::string_view name) override;
   std::unique_ptr<OutputFile> create(std::string_view name) override;
   // Finds the listed names matching pattern as the host search does
-  // (extension without regard to case), sorted by their bytes.
+  // (letters without regard to case, no hidden names), sorted by their
+  // bytes.
   int findfirst(std::string_view pattern, int attrib, FindRecord& rec) override;
   int findnext(FindRecord& rec) override;
 };

@@ -1,0 +1,165 @@
+// The host's files and the directory search over the current directory.
+// Names cross here between the system's form and the host's.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_services.h"
+#include "platform/names.h"
+
+namespace platform {
+
+namespace {
+
+class HostInput : public InputFile {
+ public:
+  explicit HostInput(int fd) : fd_(fd) {}
+  ~HostInput() override { ::close(fd_); }
+  HostInput(const HostInput&) = delete;
+  HostInput& operator=(const HostInput&) = delete;
+
+  std::ptrdiff_t read(std::span<char> buf) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buf.data(), buf.size());
+      if (n >= 0) return n;
+      if (errno != EINTR) return -1;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class HostOutput : public OutputFile {
+ public:
+  explicit HostOutput(int fd) : fd_(fd) {}
+  ~HostOutput() override {
+    if (fd_ >= 0) close();
+  }
+  HostOutput(const HostOutput&) = delete;
+  HostOutput& operator=(const HostOutput&) = delete;
+
+  bool write(std::string_view bytes) override {
+    if (fd_ < 0) return false;
+    pending_.append(bytes);
+    if (pending_.size() >= kFlushAt) flush();
+    return ok_;
+  }
+
+  bool close() override {
+    if (fd_ < 0) return false;
+    flush();
+    if (::close(fd_) != 0) ok_ = false;
+    fd_ = -1;
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 16 * 1024;
+
+  void flush() {
+    std::string_view rest = pending_;
+    while (ok_ && !rest.empty()) {
+      ssize_t n = ::write(fd_, rest.data(), rest.size());
+      if (n > 0) {
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        ok_ = false;
+      }
+    }
+    pending_.clear();
+  }
+
+  int fd_;
+  bool ok_ = true;
+  std::string pending_;
+};
+
+class HostFiles : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> open_read(std::string_view name) override {
+    if (name.empty()) return nullptr;
+    int fd = ::open(host_name(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<HostInput>(fd);
+  }
+
+  std::unique_ptr<OutputFile> create(std::string_view name) override {
+    if (name.empty()) return nullptr;
+    // Opening for writing refuses a directory of that name by itself.
+    int fd = ::open(host_name(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostOutput>(fd);
+  }
+};
+
+class HostDirs : public DirSearch {
+ public:
+  int findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) override {
+    rec.found.clear();
+    rec.next = 0;
+    std::vector<std::string> hosts = matching_files(host_name(pattern));
+    rec.found = name_registry().adopt_listing(hosts);
+    // The host's directory order is arbitrary; the menu lists by bytes.
+    std::sort(rec.found.begin(), rec.found.end());
+    return findnext(rec);
+  }
+
+  int findnext(FindRecord& rec) override {
+    if (rec.next >= rec.found.size()) {
+      rec.name.clear();
+      return 1;
+    }
+    rec.name = rec.found[rec.next++];
+    return 0;
+  }
+
+ private:
+  // The ordinary files of the current directory whose names match: no
+  // directories or other kinds of entry, no hidden (dot) files. A symbolic
+  // link counts as what it leads to.
+  static std::vector<std::string> matching_files(std::string_view pattern) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(".");
+    if (!dir) return names;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name.empty() || name[0] == '.') continue;
+      if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      struct stat st {};
+      if (::fstatat(dfd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (!matches_pattern(pattern, name)) continue;
+      names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+  }
+};
+
+}  // namespace
+
+FileSystem& host_files() {
+  static HostFiles files;
+  return files;
+}
+
+DirSearch& host_dirs() {
+  static HostDirs dirs;
+  return dirs;
+}
+
+}  // namespace platform
