@@ -78,6 +78,10 @@ class CheckLogfile : public DppFileGet, public Options, public DataCode, public 
   int16_t cl_count = 0;
   std::array<Line, kLogLines> cl_lines{};
   FindingSink* cl_sink = nullptr;
+
+ private:
+  // Adds the line made of number in decimal and msg; returns the line.
+  std::string_view add_numbered(long number, std::string_view msg);
 };
 
 class Check : public CheckLogfile {

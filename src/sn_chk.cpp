@@ -1,0 +1,236 @@
+#include "src/sn_chk.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/errstream.h"
+#include "platform/services.h"
+#include "src/sn_menu.h"
+
+namespace eck {
+namespace {
+
+// The text of a view up to its first zero byte, as a zero-terminated text reads.
+std::string_view up_to_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// The next run of bytes other than sep at or after pos; pos moves past the
+// separator that ends it. Empty once only separators are left.
+std::string_view next_piece(std::string_view text, std::size_t& pos, char sep) {
+  while (pos < text.size() && text[pos] == sep) ++pos;
+  const std::size_t start = pos;
+  while (pos < text.size() && text[pos] != sep) ++pos;
+  std::string_view piece = text.substr(start, pos - start);
+  if (pos < text.size()) ++pos;
+  return piece;
+}
+
+// The decimal text of a number, a minus sign before a negative one.
+struct Decimal {
+  explicit Decimal(long value) {
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;
+    size = static_cast<std::size_t>(end - digits);
+  }
+  std::string_view text() const { return {digits, size}; }
+  char digits[24];
+  std::size_t size = 0;
+};
+
+}  // namespace
+
+// --- the check screen ------------------------------------------------------
+
+void CheckView::cv_header0() {
+  TView view;
+  view.tgetw(50);
+  view.tsay(16, 2, 16, " ★★  Ｔovik Ｄata Ｃhecker  ver. 2.00  ★★");
+}
+
+void CheckView::cv_header1(std::string_view info) {
+  TView view;
+  view.tgetw(18);
+  view.tsay(16, 6, 12, "第２行 ﾃﾞｰﾀ情報");
+  // A data information line longer than the view holds is cut at the view's
+  // limit, far beyond the right edge of the screen.
+  view.tgetw(32);
+  view.tsay(34, 6, 16, up_to_zero(info));
+}
+
+void CheckView::cv_inf(int row, std::string_view msg) {
+  TView view;
+  view.tgetw(50);
+  view.tsay(16, row, 7, up_to_zero(msg));
+}
+
+void CheckView::cv_err(int row, std::string_view msg) {
+  TView view;
+  view.tgetw(50);
+  view.tsay(16, row, 15, up_to_zero(msg));
+}
+
+namespace {
+
+// The per-line list: the line number and a message on row 8 + cb_errors, so
+// that every error found keeps a row of its own.
+void per_line(int row, int line, int number_colour, int colour, std::string_view msg) {
+  TView view;
+  view.tgetw(4);
+  view.tgetc(number_colour);
+  view.tsay(16, row, line);
+  view.tgetw(46);
+  view.tsay(20, row, colour, up_to_zero(msg));
+}
+
+}  // namespace
+
+void CheckView::cv_infg(std::string_view msg) { per_line(8 + cb_errors, cb_line, 16, 17, msg); }
+
+// Rings the bell before anything is placed on the screen.
+void CheckView::cv_errg(std::string_view msg) {
+  platform::write("\x07");
+  per_line(8 + cb_errors, cb_line, 15, 15, msg);
+}
+
+void CheckView::cv_goodend() {
+  TView view;
+  view.tgetw(50);
+  view.tsay(16, 2, 15, " ★★      Ｎｏ Ｅｒｒｏｒｓ             ★★");
+}
+
+// The closing choice: 0 starts the editor, 1 ends the run (also ESC).
+int CheckView::cv_isgoedit() {
+  TView view;
+  view.tgetw(50);
+  view.tsay(16, 2, 13, " ★★    データを修正して下さい          ★★");
+  view.tsay(16, 3, 3, "  エディターを起動 ");
+  view.tsay(16, 4, 3, "  システム の 終了 ");
+  Scan scan;
+  scan.set(16, 3, 0, 1, 2);
+  return scan.kscan();
+}
+
+// --- tokens, digits and ranges ------------------------------------------------
+
+namespace {
+
+// Copies the text into the work buffer and stores its runs of bytes other
+// than sep as tokens. A line of 239 bytes can hold far more tokens than the
+// table: the first 18 are kept and the count stays at 18.
+void split(std::string_view text, char sep, Line& work, std::array<Line, CheckStr::kMaxTokens>& tokens,
+           int16_t& count) {
+  count = 0;
+  set_text(work, up_to_zero(text));
+  const std::string_view rest = text_of(work);
+  std::size_t pos = 0;
+  while (count < CheckStr::kMaxTokens) {
+    const std::string_view piece = next_piece(rest, pos, sep);
+    if (piece.empty()) break;
+    set_text(tokens[static_cast<std::size_t>(count)], piece);
+    ++count;
+  }
+}
+
+}  // namespace
+
+// Only the half-width blank separates: a tab or a full-width blank belongs
+// to its token.
+void CheckStr::s_token(std::string_view text) { split(text, ' ', s_work, s_tokens, s_count); }
+
+// Splits at full stops, as the log name is taken from the data file name.
+void CheckStr::s_token2(std::string_view text) { split(text, '.', s_work, s_tokens, s_count); }
+
+// 0 when every byte is an ASCII digit (the empty text too), 1 otherwise.
+int CheckStr::s_is_suuji(std::string_view text) {
+  set_text(s_digits, up_to_zero(text));
+  for (char c : text_of(s_digits)) {
+    if (c < '0' || c > '9') return 1;
+  }
+  return 0;
+}
+
+// 0 when low <= value <= high, compared as signed 16-bit numbers.
+int CheckStr::s_is_inrange(int value, int low, int high) {
+  const auto v = static_cast<int16_t>(value);
+  return (v < static_cast<int16_t>(low) || v > static_cast<int16_t>(high)) ? 1 : 0;
+}
+
+// --- the error log -------------------------------------------------------------
+
+void CheckLogfile::cl_init() {
+  for (Line& line : cl_lines) set_text(line, " ");
+}
+
+namespace {
+
+// The slot a new log line goes into: the first 29 lines stay, and from the
+// 31st line on each new one takes the place of the 30th.
+std::size_t next_log_slot(int16_t& count) {
+  if (count > CheckLogfile::kLogLines - 1) count = CheckLogfile::kLogLines - 1;
+  if (count < 0) count = 0;
+  return static_cast<std::size_t>(count++);
+}
+
+}  // namespace
+
+void CheckLogfile::cl_talk(std::string_view msg) { cl_talk_at(0, msg); }
+
+void CheckLogfile::cl_talk_at(int line, std::string_view msg, bool warning) {
+  msg = up_to_zero(msg);
+  set_text(cl_lines[next_log_slot(cl_count)], msg);
+  if (cl_sink) cl_sink->finding(line, msg, warning);
+}
+
+// A numbered line starts with the number, whole, however many characters it
+// takes; cv_number keeps as much of it as its five bytes hold.
+std::string_view CheckLogfile::add_numbered(long number, std::string_view msg) {
+  const Decimal digits(number);
+  set_text(cv_number, digits.text());
+  Line& line = cl_lines[next_log_slot(cl_count)];
+  set_text(line, digits.text());
+  add_text(line, up_to_zero(msg));
+  return text_of(line);
+}
+
+void CheckLogfile::cl_talkg(std::string_view msg) {
+  add_numbered(cb_line, msg);
+  if (cl_sink) cl_sink->finding(cb_line, up_to_zero(msg), false);
+}
+
+void CheckLogfile::cl_talkn(int number, std::string_view msg) {
+  const std::string_view line = add_numbered(number, msg);
+  if (cl_sink) cl_sink->finding(0, line, false);
+}
+
+// Writes the held lines, each with CR LF, to the data file's name part
+// followed by ".log". 1 when the file cannot be written.
+int CheckLogfile::cl_save() {
+  s_token2(text_of(f_dataname));
+  // The name part is taken from the whole data file name, so that a name
+  // longer than a token buffer still gives its own log name.
+  const std::string_view dataname = text_of(f_dataname);
+  std::size_t pos = 0;
+  set_text(f_logname, next_piece(dataname, pos, '.'));
+  add_text(f_logname, ".log");
+
+  platform::FileSystem* files = platform::services().files;
+  std::unique_ptr<platform::OutputFile> out = files ? files->create(text_of(f_logname)) : nullptr;
+  if (!out) {
+    platform::error_write("Cannot open ErrorRecord.\n");
+    return 1;
+  }
+  bool written = true;
+  for (int i = 0; i < cl_count && i < kLogLines; ++i) {
+    written = out->write(text_of(cl_lines[static_cast<std::size_t>(i)])) && written;
+    written = out->write("\r\n") && written;
+  }
+  written = out->close() && written;
+  // A log that did not reach the disk whole is not reported as written.
+  if (!written) {
+    platform::error_write("Cannot open ErrorRecord.\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace eck

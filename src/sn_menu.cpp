@@ -1,0 +1,278 @@
+#include "src/sn_menu.h"
+
+#include <charconv>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+namespace eck {
+namespace {
+
+// Colour numbers and what follows ESC for each; 7 is the plain reset, not
+// the sequence with parameter 37. There are no colours 8 and 9.
+std::string_view colour_sequence(int colour) {
+  switch (colour) {
+    case 0: return "[30m";
+    case 1: return "[31m";
+    case 2: return "[32m";
+    case 3: return "[33m";
+    case 4: return "[34m";
+    case 5: return "[35m";
+    case 6: return "[36m";
+    case 7: return "[m";
+    case 10: return "[40m";
+    case 11: return "[41m";
+    case 12: return "[42m";
+    case 13: return "[43m";
+    case 14: return "[44m";
+    case 15: return "[45m";
+    case 16: return "[46m";
+    case 17: return "[47m";
+    default: return {};
+  }
+}
+
+// The six frame pieces of the console's own character range, two columns each.
+constexpr std::string_view kTopLeft = "\x86\xAE";
+constexpr std::string_view kTopRight = "\x86\xB2";
+constexpr std::string_view kBottomLeft = "\x86\xB6";
+constexpr std::string_view kBottomRight = "\x86\xBA";
+constexpr std::string_view kHorizontal = "\x86\xA2";
+constexpr std::string_view kVertical = "\x86\xA4";
+
+// Scan codes the choice scanner acts on.
+constexpr int kEsc = 0x00;
+constexpr int kReturn = 0x1C;
+constexpr int kUp = 0x3A;
+constexpr int kLeft = 0x3B;
+constexpr int kRight = 0x3C;
+constexpr int kDown = 0x3D;
+
+void write_padded(std::string_view text, int width) {
+  platform::write(text);
+  if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
+    platform::write(std::string(static_cast<std::size_t>(width) - text.size(), ' '));
+  }
+}
+
+// One edge of a frame: a corner, the horizontal pieces two columns apart, and
+// the other corner straight after the last of them.
+void frame_edge(int x, int y, int half, std::string_view left, std::string_view right) {
+  platform::gotoxy(x, y);
+  platform::write(left);
+  for (int i = 1; i <= half; ++i) {
+    platform::gotoxy(x + 2 * i, y);
+    platform::write(kHorizontal);
+  }
+  platform::write(right);
+}
+
+}  // namespace
+
+void TView::tgetw(int width) {
+  tv_width = static_cast<int16_t>(width);
+  tgetisw(1);
+}
+
+void TView::tgetc(int colour) { tv_colour = static_cast<int16_t>(colour); }
+
+void TView::tgetisw(int flag) { tv_isw = static_cast<int16_t>(flag); }
+
+void TView::tsay(int x, int y, int colour, std::string_view text) {
+  tv_colour = static_cast<int16_t>(colour);
+  tsay(x, y, text);
+}
+
+void TView::tsay(int x, int y, std::string_view text) {
+  set_text(tv_text, text);
+  tv_x = static_cast<int16_t>(x);
+  tv_y = static_cast<int16_t>(y);
+  text_out();
+}
+
+void TView::tsay(std::string_view text) {
+  set_text(tv_text, text);
+  text_out();
+}
+
+void TView::tsay(int x, int y, int n) {
+  tv_x = static_cast<int16_t>(x);
+  tv_y = static_cast<int16_t>(y);
+  number_out(n);
+}
+
+void TView::tsay(int n) { number_out(n); }
+
+void TView::tsay() { text_out(); }
+
+void TView::tcol(int colour) {
+  std::string_view seq = colour_sequence(colour);
+  // A number outside the table writes nothing and leaves the attribute as it was.
+  if (seq.empty()) return;
+  platform::write("\x1b");
+  platform::write(seq);
+}
+
+void TView::tframe(int x, int y, int w, int h, int colour) {
+  const int half = w / 2;
+  tcol(colour);
+  frame_edge(x, y, half, kTopLeft, kTopRight);
+  for (int row = y + 1; row <= y + h; ++row) {
+    platform::gotoxy(x, row);
+    platform::write(kVertical);
+    platform::gotoxy(x + w + 2, row);
+    platform::write(kVertical);
+  }
+  frame_edge(x, y + h, half, kBottomLeft, kBottomRight);
+}
+
+void TView::tclr(int x, int y, int w, int n) {
+  for (int row = y; row < y + n; ++row) {
+    tnclr(x, row, w);
+    platform::flush();
+  }
+}
+
+void TView::tnclr(int x, int y, int w) {
+  tcol(0);
+  platform::gotoxy(x, y);
+  platform::write(std::string(w > 0 ? static_cast<std::size_t>(w) : 1, ' '));
+}
+
+void TView::text_out() {
+  tcol(tv_colour);
+  platform::gotoxy(tv_x, tv_y);
+  write_padded(text_of(tv_text), tv_width);
+  platform::flush();
+}
+
+void TView::number_out(int n) {
+  // The number is a 16-bit value: decimal, a minus sign before a negative
+  // one, no plus sign, no leading zeros.
+  char digits[8];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<int16_t>(n));
+  (void)ec;
+  tcol(tv_colour);
+  platform::gotoxy(tv_x, tv_y);
+  write_padded(std::string_view(digits, static_cast<std::size_t>(end - digits)), tv_width);
+  platform::flush();
+}
+
+int Key::get() {
+  const int saved = platform::getcbrk();
+  platform::setcbrk(0);
+  const int data = platform::pc98key(0);
+  platform::setcbrk(saved);
+  return (data >> 8) & 0xFF;
+}
+
+int NoWaitKey::get() {
+  const int saved = platform::getcbrk();
+  platform::setcbrk(5);
+  const int data = platform::pc98key(1);
+  if (data == 0) {
+    platform::setcbrk(saved);
+    return -1;
+  }
+  platform::pc98key(5);
+  platform::setcbrk(saved);
+  return (data >> 8) & 0xFF;
+}
+
+void Scan::set(int x, int y, int dx, int dy, int count) {
+  sc_x = static_cast<int16_t>(x);
+  sc_y = static_cast<int16_t>(y);
+  sc_dx = static_cast<int16_t>(dx);
+  sc_dy = static_cast<int16_t>(dy);
+  sc_count = static_cast<int16_t>(count);
+}
+
+int Scan::kscan() {
+  sc_done = 0;
+  while (sc_done == 0) {
+    tag();
+    const int scan = NoWaitKey().get();
+    if (scan >= 0) MS_table(scan);
+    if (sc_cursor < 0) {
+      sc_cursor = 0;
+    } else if (sc_cursor > sc_count - 1) {
+      sc_cursor = static_cast<int16_t>(sc_count - 1);
+    }
+  }
+  return sc_cursor;
+}
+
+void Scan::MS_table(int scan) {
+  sc_hstep = 1;
+  sc_vstep = 1;
+  switch (scan) {
+    case kEsc:
+      // Beyond every list; the clamp in kscan makes it the last choice.
+      sc_cursor = 99;
+      sc_done = 1;
+      break;
+    case kReturn:
+      sc_done = 1;
+      break;
+    case kUp:
+      sc_cursor = static_cast<int16_t>(sc_cursor - sc_vstep);
+      break;
+    case kLeft:
+      sc_cursor = static_cast<int16_t>(sc_cursor - sc_hstep);
+      break;
+    case kRight:
+      sc_cursor = static_cast<int16_t>(sc_cursor + sc_hstep);
+      break;
+    case kDown:
+      sc_cursor = static_cast<int16_t>(sc_cursor + sc_vstep);
+      break;
+    default:
+      break;
+  }
+}
+
+void Scan::tag() {
+  TView view;
+  for (int i = 0; i < sc_count; ++i) {
+    if (i == sc_cursor) {
+      view.tsay(sc_x + i * sc_dx, sc_y + i * sc_dy, 11, "＞");
+    } else {
+      view.tsay(sc_x + i * sc_dx, sc_y + i * sc_dy, 0, "  ");
+    }
+  }
+}
+
+void Scan::tagclr() {
+  TView view;
+  for (int i = 0; i < sc_count; ++i) view.tsay(sc_x + i * sc_dx, sc_y + i * sc_dy, 0, "  ");
+}
+
+void MenuBase::rpanel() {
+  TView view;
+  mb_lines = static_cast<int16_t>(view.getlinmax());
+  platform::clrscr();
+  view.tframe(5, 2, 70, 22, 17);
+}
+
+void MenuFiles::datinf(int i, std::string_view name, std::string_view info) {
+  TView view;
+  view.tgetw(mb_namew);
+  view.tsay(mb_x, mb_y + i, 13, name);
+  view.tgetw(mb_infow + mb_tailw);
+  view.tsay(mb_x + mb_namew, mb_y + i, 16, info);
+}
+
+int MenuFiles::chkmenu(int n) {
+  TView view;
+  view.tgetw(mb_namew + mb_infow + mb_tailw);
+  view.tsay(mb_x, mb_y - 1, 12, "チェックするデータを選びなさい");
+  view.tsay(mb_x, mb_y + n, 11, " 選択を中止して終了する。");
+  Scan scan;
+  scan.set(mb_x - 2, mb_y, 0, 1, n + 1);
+  const int chosen = scan.kscan();
+  rpanel();
+  return chosen;
+}
+
+}  // namespace eck
