@@ -1,0 +1,69 @@
+#include "tests/system/console_support.h"
+
+namespace eck::test {
+
+void StreamConsole::write(std::string_view bytes) {
+  stream.append(bytes);
+  ScreenConsole::write(bytes);
+}
+
+void StreamConsole::flush() {
+  stream.append("<flush>");
+  ScreenConsole::flush();
+}
+
+void StreamConsole::gotoxy(int x, int y) {
+  stream.append("<" + std::to_string(x) + "," + std::to_string(y) + ">");
+  ScreenConsole::gotoxy(x, y);
+}
+
+void StreamConsole::clrscr() {
+  stream.append("<clr>");
+  ScreenConsole::clrscr();
+}
+
+int ScreenKeepingKeyboard::pc98key(int function) {
+  // Function 0 takes a key by waiting, 5 takes the key that 1 sensed.
+  if (function == 0 || function == 5) seen.push_back(console_.screen());
+  return ScriptedKeyboard::pc98key(function);
+}
+
+namespace {
+
+platform::Services console_services(platform::Console* console, platform::Keyboard* keyboard,
+                                    platform::ErrorStream* errors) {
+  platform::Services s;
+  s.console = console;
+  s.keyboard = keyboard;
+  s.errors = errors;
+  return s;
+}
+
+}  // namespace
+
+ConsoleTest::ConsoleTest() : scope_(console_services(&console_, &keyboard_, &errors_)) {
+  keyboard_.on_dry = [] { ADD_FAILURE() << "the keyboard ran dry: the code asked for more keys than scripted"; };
+}
+
+void ConsoleTest::TearDown() {
+  if (expect_keys_used) {
+    EXPECT_TRUE(keyboard_.empty()) << "scripted keys were left over";
+  }
+}
+
+void ConsoleTest::keys(std::initializer_list<int> scan_codes) {
+  for (int code : scan_codes) keyboard_.push(code);
+}
+
+void ConsoleTest::use_files(platform::FileSystem* files, platform::DirSearch* dirs) {
+  platform::services().files = files;
+  platform::services().dirs = dirs;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+}  // namespace eck::test

@@ -1,0 +1,225 @@
+// Key waits, the keyboard poll, the choice scanner and the data file menu.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "src/sn_menu.h"
+#include "tests/system/console_support.h"
+
+namespace eck::test {
+namespace {
+
+using platform::kScanDown;
+using platform::kScanEsc;
+using platform::kScanLeft;
+using platform::kScanReturn;
+using platform::kScanRight;
+using platform::kScanUp;
+
+// A keyboard whose buffer can be empty, which notes every call with the
+// break-checking state it was made in.
+class ProbeKeyboard : public platform::Keyboard {
+ public:
+  int pc98key(int function) override {
+    calls.push_back({function, cbrk});
+    if (function == 1) return waiting.empty() ? 0 : waiting.front();
+    if (function == 0 || function == 5) {
+      if (waiting.empty()) return 0;
+      const int data = waiting.front();
+      waiting.pop_front();
+      return function == 0 ? data : 0;
+    }
+    return 0;
+  }
+  int getcbrk() override { return cbrk; }
+  void setcbrk(int state) override { cbrk = state; }
+
+  struct Call {
+    int function;
+    int cbrk;
+    bool operator==(const Call&) const = default;
+  };
+  std::deque<int> waiting;  // key data, the scan code in the high byte
+  std::vector<Call> calls;
+  int cbrk = 3;
+};
+
+class KeyTest : public ::testing::Test {
+ protected:
+  KeyTest() : scope_(with_keyboard(&keyboard_)) {}
+  static platform::Services with_keyboard(platform::Keyboard* k) {
+    platform::Services s;
+    s.keyboard = k;
+    return s;
+  }
+  ProbeKeyboard keyboard_;
+  platform::ScopedServices scope_;
+};
+
+TEST_F(KeyTest, KeyWaitsWithBreakCheckingOffAndRestoresIt) {
+  keyboard_.waiting = {0x3D00 | 0x41};
+  EXPECT_EQ(Key().get(), 0x3D);
+  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{0, 0}}));
+  EXPECT_EQ(keyboard_.cbrk, 3);
+  EXPECT_TRUE(keyboard_.waiting.empty());
+}
+
+TEST_F(KeyTest, PollWithoutAKeyAnswersMinusOneAndTakesNothing) {
+  EXPECT_EQ(NoWaitKey().get(), -1);
+  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{1, 5}}));
+  EXPECT_EQ(keyboard_.cbrk, 3);
+}
+
+TEST_F(KeyTest, PollWithAKeyTakesItFromTheBuffer) {
+  keyboard_.waiting = {0x1C0D, 0x3A00};
+  EXPECT_EQ(NoWaitKey().get(), 0x1C);
+  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{1, 5}, {5, 5}}));
+  EXPECT_EQ(keyboard_.cbrk, 3);
+  EXPECT_EQ(keyboard_.waiting, std::deque<int>{0x3A00});
+}
+
+TEST_F(KeyTest, PollReadsEscWhoseKeyDataIsOnlyItsCharacter) {
+  keyboard_.waiting = {0x001B};  // scan code 0 in the high byte
+  EXPECT_EQ(NoWaitKey().get(), 0x00);
+}
+
+using ScanTest = ConsoleTest;
+
+TEST_F(ScanTest, KeysMoveTheMarkAndReturnOrEscTakeAChoice) {
+  struct Case {
+    int count;
+    std::vector<int> keys;
+    int taken;
+  };
+  const int space = 0x34, letter_a = 0x1D, f1 = 0x62;
+  const Case cases[] = {
+      {3, {kScanReturn}, 0},                               // the mark starts on the first choice
+      {3, {kScanEsc}, 2},                                  // ESC takes the last choice
+      {3, {kScanDown, kScanEsc}, 2},                       // whatever is marked
+      {16, {kScanEsc}, 15},                                // the longest list of the system
+      {3, {kScanUp, kScanReturn}, 0},                      // no wrap at the top
+      {2, {kScanDown, kScanDown, kScanReturn}, 1},         // nor at the bottom
+      {3, {kScanRight, kScanRight, kScanLeft, kScanReturn}, 1},
+      {3, {kScanDown, kScanDown, kScanUp, kScanReturn}, 1},
+      {3, {space, letter_a, f1, 0xFF, kScanReturn}, 0},    // other keys are read and change nothing
+  };
+  for (const Case& c : cases) {
+    for (int key : c.keys) keyboard_.push(key);
+    Scan scan;
+    scan.set(14, 5, 0, 1, c.count);
+    EXPECT_EQ(scan.kscan(), c.taken) << "count " << c.count << ", " << c.keys.size() << " keys";
+    EXPECT_TRUE(keyboard_.empty());
+  }
+}
+
+TEST_F(ScanTest, MarkerFollowsTheCursorAndBlanksTheOthers) {
+  keys({kScanDown, kScanReturn});
+  Scan scan;
+  scan.set(14, 5, 0, 1, 3);
+  EXPECT_EQ(scan.kscan(), 1);
+  // While the first key waited, the mark stood on the first choice.
+  ASSERT_EQ(keyboard_.seen.size(), 2u);
+  EXPECT_EQ(keyboard_.seen[0].text(5, 14, 2), "＞");
+  EXPECT_EQ(keyboard_.seen[0].colour(14, 5), 11);
+  // The mark stays on the screen after the choice.
+  EXPECT_EQ(text(14, 5, 2), "  ");
+  EXPECT_EQ(colour(14, 5), 0);
+  EXPECT_EQ(text(14, 6, 2), "＞");
+  EXPECT_EQ(colour(14, 6), 11);
+  EXPECT_EQ(colour(15, 6), 11);
+  EXPECT_EQ(text(14, 7, 2), "  ");
+  EXPECT_EQ(colour(14, 7), 0);
+}
+
+TEST_F(ScanTest, MarkersStandByTheStepsOfTheList) {
+  keys({kScanRight, kScanRight, kScanReturn});
+  Scan scan;
+  scan.set(10, 3, 4, 0, 3);  // a row of three choices, four columns apart
+  EXPECT_EQ(scan.kscan(), 2);
+  EXPECT_EQ(text(10, 3, 12), "        ＞  ");
+  EXPECT_EQ(colour(10, 3), 0);
+  EXPECT_EQ(colour(18, 3), 11);
+}
+
+TEST_F(ScanTest, EachMarkerIsFlushedAsItIsDrawn) {
+  Scan scan;
+  scan.set(16, 3, 0, 1, 2);
+  scan.tag();
+  EXPECT_EQ(stream(), "\x1b[41m<16,3>＞<flush>\x1b[30m<16,4>  <flush>");
+  clear_stream();
+  scan.tagclr();
+  EXPECT_EQ(stream(), "\x1b[30m<16,3>  <flush>\x1b[30m<16,4>  <flush>");
+}
+
+TEST_F(ScanTest, OneKeyAppliedWithoutTheLoop) {
+  Scan scan;
+  scan.set(1, 1, 0, 1, 4);
+  scan.MS_table(kScanDown);
+  EXPECT_EQ(scan.sc_cursor, 1);
+  EXPECT_EQ(scan.sc_hstep, 1);
+  EXPECT_EQ(scan.sc_vstep, 1);
+  EXPECT_EQ(scan.sc_done, 0);
+  scan.MS_table(kScanReturn);
+  EXPECT_EQ(scan.sc_cursor, 1);
+  EXPECT_EQ(scan.sc_done, 1);
+  scan.MS_table(kScanEsc);
+  EXPECT_EQ(scan.sc_cursor, 99);  // the loop's clamp makes it the last choice
+}
+
+TEST_F(ScanTest, ACursorOutsideTheListIsClampedBeforeItIsTaken) {
+  keys({kScanReturn});
+  Scan scan;
+  scan.sc_cursor = 7;
+  scan.set(1, 1, 0, 1, 3);
+  EXPECT_EQ(scan.kscan(), 2);
+  keys({kScanUp, kScanReturn});
+  scan.sc_cursor = -4;
+  EXPECT_EQ(scan.kscan(), 0);
+}
+
+using MenuTest = ConsoleTest;
+
+TEST_F(MenuTest, FileRowHoldsNameAndInformationInTheirFields) {
+  MenuFiles menu;
+  menu.datinf(2, "DRILL001.EDS", "英単語 20");
+  EXPECT_EQ(text(16, 7, 16), "DRILL001.EDS    ");
+  EXPECT_EQ(colour(16, 7), 13);
+  EXPECT_EQ(text(32, 7, 34), padded("英単語 20", 34));
+  EXPECT_EQ(colour(32, 7), 16);
+  EXPECT_EQ(colour(65, 7), 16);
+  EXPECT_EQ(colour(66, 7), 7);
+  // A longer information line runs on to the right edge.
+  menu.datinf(3, "B.EDS", std::string(239, 'i'));
+  EXPECT_EQ(text(32, 8, 49), std::string(49, 'i'));
+}
+
+TEST_F(MenuTest, MenuShowsHeadingCancelLineAndMarkersThenClears) {
+  keys({kScanDown, kScanReturn});
+  MenuFiles menu;
+  menu.datinf(0, "A.EDS", "a 1");
+  menu.datinf(1, "B.EDS", "b 2");
+  EXPECT_EQ(menu.chkmenu(2), 1);
+  ASSERT_EQ(keyboard_.seen.size(), 2u);
+  const platform::Screen& shown = keyboard_.seen[0];
+  EXPECT_EQ(shown.text(4, 16, 50), padded("チェックするデータを選びなさい", 50));
+  EXPECT_EQ(shown.colour(16, 4), 12);
+  EXPECT_EQ(shown.colour(65, 4), 12);
+  EXPECT_EQ(shown.text(7, 16, 50), padded(" 選択を中止して終了する。", 50));
+  EXPECT_EQ(shown.colour(16, 7), 11);
+  EXPECT_EQ(shown.text(5, 14, 2), "＞");
+  EXPECT_EQ(shown.text(6, 14, 2), "  ");
+  EXPECT_EQ(shown.text(7, 14, 2), "  ");
+  EXPECT_EQ(keyboard_.seen[1].text(6, 14, 2), "＞");
+  // Afterwards only the panel stands.
+  for (int row = 3; row <= 23; ++row) EXPECT_EQ(text(7, row, 70), std::string(70, ' ')) << "row " << row;
+  EXPECT_EQ(text(5, 2, 2), "\x86\xAE");
+}
+
+TEST_F(MenuTest, EscTakesTheCancelLine) {
+  keys({kScanEsc});
+  EXPECT_EQ(MenuFiles().chkmenu(3), 3);
+}
+
+}  // namespace
+}  // namespace eck::test
