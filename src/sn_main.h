@@ -39,5 +39,8 @@ class ControlMain : public DataScan {
 
 // Prepares the console, builds the checker object and runs it.
 void run_checker();
+// The same run on a checker object the caller holds, so that its state can
+// be looked at afterwards.
+void run_checker(ControlMain& checker);
 
 }  // namespace eck
