@@ -1,0 +1,163 @@
+// The host's files and directory search, in a temporary current directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_services.h"
+#include "platform/names.h"
+#include "tests/platform/temp_dir.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(temp_.path().empty()); }
+
+  static void put(const std::string& host_name, const std::string& content) {
+    std::ofstream(host_name, std::ios::binary) << content;
+  }
+  static std::string host_content(const std::string& host_name) {
+    std::ifstream in(host_name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Everything an open file gives, through the system's name.
+  static std::optional<std::string> read_all(std::string_view system_name) {
+    auto file = host_files().open_read(system_name);
+    if (!file) return std::nullopt;
+    std::string all;
+    std::array<char, 7> buf;  // small reads, to see that they add up
+    for (std::ptrdiff_t n; (n = file->read(buf)) > 0;) all.append(buf.data(), static_cast<std::size_t>(n));
+    return all;
+  }
+  static bool write_file(std::string_view system_name, std::string_view content) {
+    auto file = host_files().create(system_name);
+    return file && file->write(content) && file->close();
+  }
+  static std::vector<std::string> search(std::string_view pattern) {
+    std::vector<std::string> names;
+    FindRecord rec;
+    for (int r = host_dirs().findfirst(pattern, 0, rec); r == 0; r = host_dirs().findnext(rec))
+      names.push_back(rec.name);
+    EXPECT_NE(host_dirs().findnext(rec), 0);  // a finished search stays finished
+    return names;
+  }
+  static std::set<std::string> directory() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
+    return names;
+  }
+
+  TempCurrentDir temp_;
+  const fs::path& dir_ = temp_.path();
+};
+
+TEST_F(HostFilesTest, CreateWritesAndEmptiesAnEarlierLongerFile) {
+  ASSERT_TRUE(write_file("x.log", std::string(100000, 'a')));
+  EXPECT_EQ(host_content("x.log"), std::string(100000, 'a'));
+  ASSERT_TRUE(write_file("x.log", "short\n"));
+  EXPECT_EQ(host_content("x.log"), "short\n");
+  EXPECT_EQ(read_all("x.log"), "short\n");
+}
+
+TEST_F(HostFilesTest, WhatCannotBeOpenedOrCreated) {
+  fs::create_directory("sub.eds");
+  put("plain", "p");
+  EXPECT_EQ(host_files().open_read("missing.eds"), nullptr);
+  EXPECT_EQ(host_files().open_read("sub.eds"), nullptr);  // a directory is no data file
+  EXPECT_EQ(host_files().open_read(""), nullptr);
+  EXPECT_EQ(host_files().create("sub.eds"), nullptr);  // nothing is written into a directory
+  EXPECT_TRUE(fs::is_directory("sub.eds"));
+  EXPECT_EQ(host_files().create("plain/x.log"), nullptr);
+  EXPECT_EQ(host_files().create("nodir/x.log"), nullptr);
+  EXPECT_EQ(host_files().create(""), nullptr);
+}
+
+TEST_F(HostFilesTest, PermissionsAreHonoured) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  put("locked.eds", "secret");
+  fs::permissions("locked.eds", fs::perms::none);
+  EXPECT_EQ(host_files().open_read("locked.eds"), nullptr);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(host_files().create("new.log"), nullptr);
+}
+
+TEST_F(HostFilesTest, WriteErrorIsReportedByClose) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto file = host_files().create("/dev/full");
+  ASSERT_NE(file, nullptr);
+  file->write("the log lines");
+  EXPECT_FALSE(file->close());
+}
+
+TEST_F(HostFilesTest, SearchFindsOrdinaryFilesSortedWithTheExtensionInEitherCase) {
+  put("b.eds", "b");
+  put("A.EDS", "A");
+  put("c.Eds", "c");
+  put("note.txt", "t");
+  put("x.eds.bak", "x");
+  put(".hidden.eds", "h");
+  fs::create_directory("sub.eds");
+  fs::create_symlink("b.eds", "link.eds");
+  fs::create_symlink("nowhere", "dangling.eds");
+  ASSERT_EQ(mkfifo("pipe.eds", 0600), 0);
+  EXPECT_EQ(search("*.eds"), (std::vector<std::string>{"A.EDS", "b.eds", "c.Eds", "link.eds"}));
+  EXPECT_EQ(search("*.txt"), std::vector<std::string>{"note.txt"});
+}
+
+TEST_F(HostFilesTest, EmptyDirectoryFindsNothing) {
+  FindRecord rec;
+  EXPECT_NE(host_dirs().findfirst("*.eds", 0, rec), 0);
+  EXPECT_NE(host_dirs().findnext(rec), 0);
+}
+
+// Japanese names show in Shift-JIS and open; names that do not convert are
+// checked under their own bytes; each log gets the host name matching its
+// data file.
+TEST_F(HostFilesTest, NamesOpenAndGetTheirLogsInBothForms) {
+  const std::string drill_sjis = "\x83\x68\x83\x8a\x83\x8b\x82\x50.eds";
+  struct Entry {
+    std::string host;
+    std::string system;
+    std::string host_log;
+  };
+  const std::vector<Entry> entries = {
+      {"ドリル１.eds", drill_sjis, "ドリル１.log"},
+      {"\xff\xfe.eds", "\xff\xfe.eds", "\xff\xfe.log"},
+      {"\x83\x68.eds", "\x83\x68.eds", "\x83\x68.log"},  // Shift-JIS bytes on the host
+      {"ド.eds", "ド.eds", "ド.log"},  // its Shift-JIS form would meet the name above
+      {"space and ' quote.eds", "space and ' quote.eds", "space and ' quote.log"},
+  };
+  for (const auto& e : entries) put(e.host, "content of " + e.host);
+  std::vector<std::string> expected;
+  for (const auto& e : entries) expected.push_back(e.system);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(search("*.eds"), expected);
+
+  std::set<std::string> host_names;
+  for (const auto& e : entries) {
+    EXPECT_EQ(read_all(e.system), "content of " + e.host) << e.host;
+    std::string log = std::string(name_stem(e.system)) + ".log";
+    EXPECT_TRUE(write_file(log, "log of " + e.host)) << e.host;
+    EXPECT_EQ(host_content(e.host_log), "log of " + e.host) << e.host;
+    host_names.insert(e.host);
+    host_names.insert(e.host_log);
+  }
+  EXPECT_EQ(directory(), host_names);  // nothing written under a stray name
+}
+
+}  // namespace
+}  // namespace platform

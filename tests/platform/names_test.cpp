@@ -1,0 +1,116 @@
+#include "platform/names.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+const std::string kDrillUtf8 = "ドリル１.eds";
+const std::string kDrillSjis = "\x83\x68\x83\x8a\x83\x8b\x82\x50.eds";
+
+TEST(NameConversion, HostNamesThatConvertBothWaysExactly) {
+  struct Case {
+    std::string host;
+    std::optional<std::string> sjis;
+  };
+  const std::vector<Case> cases = {
+      {"data1.eds", "data1.eds"},
+      {kDrillUtf8, kDrillSjis},
+      {"ﾃﾞｰﾀ.eds", "\xc3\xde\xb0\xc0.eds"},  // half-width katakana: one byte each
+      {"a\\b~c.eds", "a\\b~c.eds"},
+      {"～.eds", "\x81\x60.eds"},
+      // The wave dash goes to the same Shift-JIS bytes as the full-width
+      // tilde and comes back as that: not exact, so held raw.
+      {"〜.eds", std::nullopt},
+      {"😀.eds", std::nullopt},                // no Shift-JIS form
+      {"\xff\xfe.eds", std::nullopt},          // not UTF-8
+      {"\x83\x68.eds", std::nullopt},          // Shift-JIS bytes on the host
+      {"\xe3\x83", std::nullopt},              // UTF-8 cut inside a character
+  };
+  for (const auto& c : cases) EXPECT_EQ(convertible_host_name(c.host), c.sjis) << c.host;
+  EXPECT_EQ(cp932_to_utf8(kDrillSjis), kDrillUtf8);
+  EXPECT_EQ(cp932_to_utf8("\x83"), std::nullopt);  // a lone lead byte
+}
+
+TEST(NameConversion, StemIsThePartBeforeTheFirstFullStop) {
+  EXPECT_EQ(name_stem("a.b.eds"), "a");
+  EXPECT_EQ(name_stem("abc"), "abc");
+  EXPECT_EQ(name_stem(kDrillSjis), "\x83\x68\x83\x8a\x83\x8b\x82\x50");
+}
+
+TEST(NamePattern, WildcardsWithLettersOfEitherCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {"*.eds", "A.EDS", true},       {"*.eds", "b.eds", true},      {"*.eds", "c.Eds", true},
+      {"*.eds", "a.b.eds", true},     {"*.eds", "x.txt", false},     {"*.eds", "eds", false},
+      {"*.eds", "a.eds.bak", false},  {"*.eds", "a.edsx", false},    {"*.eds", "\x83\x68.eds", true},
+      {"d?ta.*", "data.x", true},     {"d?ta.*", "dta.x", false},    {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},       {"*", "", true},               {"", "a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matches_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+// One listing holding every kind of name: each gets a system name of its
+// own, and each system name, and the log name made from it, goes back to the
+// host file it belongs to.
+TEST(NameRegistry, EveryNameOfAListingFindsItsHostFileAndLog) {
+  const std::string sjis_raw = "\x83\x68.EDS";  // reads as the Shift-JIS of "ド.EDS"
+  const std::vector<std::string> hosts = {kDrillUtf8, "plain.eds", "\xff\xfe.eds", sjis_raw, "ド.eds",
+                                          "〜.eds"};
+  NameRegistry registry;
+  const std::vector<std::string> system = registry.adopt_listing(hosts);
+  ASSERT_EQ(system.size(), hosts.size());
+  EXPECT_EQ(system[0], kDrillSjis);
+  EXPECT_EQ(system[1], "plain.eds");
+  EXPECT_EQ(system[2], "\xff\xfe.eds");
+  EXPECT_EQ(system[3], sjis_raw);
+  // "ド.eds" would become "\x83\x68.eds", whose stem (and log name) is the
+  // raw name's: it is held in its own bytes instead.
+  EXPECT_EQ(system[4], "ド.eds");
+  EXPECT_EQ(system[5], "〜.eds");
+  EXPECT_EQ(std::set<std::string>(system.begin(), system.end()).size(), system.size());
+
+  struct Back {
+    std::string system;
+    std::string host;
+  };
+  const std::vector<Back> back = {
+      {kDrillSjis, kDrillUtf8},
+      {"\x83\x68\x83\x8a\x83\x8b\x82\x50.log", "ドリル１.log"},
+      {"plain.log", "plain.log"},
+      {"\xff\xfe.eds", "\xff\xfe.eds"},
+      {"\xff\xfe.log", "\xff\xfe.log"},
+      {sjis_raw, sjis_raw},
+      {"\x83\x68.log", "\x83\x68.log"},
+      {"ド.eds", "ド.eds"},
+      {"ド.log", "ド.log"},
+      {"〜.log", "〜.log"},
+      {"eck.sys", "eck.sys"},
+      {"\x81\x60.log", "～.log"},  // not listed raw: converted
+      {"\xa0.log", "\xa0.log"},     // not Shift-JIS and not listed: its own bytes
+  };
+  for (const auto& b : back) EXPECT_EQ(registry.host_name(b.system), b.host) << b.host;
+}
+
+TEST(NameRegistry, ALaterListingReplacesTheRawNames) {
+  NameRegistry registry;
+  std::vector<std::string> first = {"\x83\x68.eds"};
+  registry.adopt_listing(first);
+  EXPECT_EQ(registry.host_name("\x83\x68.eds"), "\x83\x68.eds");
+  // The raw file is gone; "ド.eds" now stands alone and converts.
+  std::vector<std::string> second = {"ド.eds"};
+  EXPECT_EQ(registry.adopt_listing(second), std::vector<std::string>{"\x83\x68.eds"});
+  EXPECT_EQ(registry.host_name("\x83\x68.eds"), "ド.eds");
+  EXPECT_EQ(registry.host_name("\x83\x68.log"), "ド.log");
+}
+
+}  // namespace
+}  // namespace platform
