@@ -1,0 +1,142 @@
+#include "lint/lint_check.h"
+
+#include <array>
+#include <cstring>
+
+#include "lint/lint_dir.h"
+#include "lint/lint_text.h"
+#include "platform/host/host_services.h"
+#include "platform/names.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+#include "src/sn_main.h"
+
+namespace lint {
+
+namespace {
+
+// Every wait for a key is answered at once with RETURN. Should a choice ever
+// poll the keyboard, an ESC is waiting, which takes the last choice, so the
+// check can never hang.
+class AnsweringKeyboard : public platform::Keyboard {
+ public:
+  int pc98key(int function) override { return function == 0 ? 0x1C0D : 0x001B; }
+  int getcbrk() override { return cbrk_; }
+  void setcbrk(int state) override { cbrk_ = state; }
+
+ private:
+  int cbrk_ = 0;
+};
+
+// A check starts no program.
+class NoProcess : public platform::Process {
+ public:
+  int spawnlp(std::string_view, std::span<const std::string>) override { return 1; }
+};
+
+class KeptErrors : public platform::ErrorStream {
+ public:
+  void write(std::string_view text) override { kept += text; }
+  std::string kept;
+};
+
+class Collector : public eck::FindingSink {
+ public:
+  explicit Collector(FileReport& report) : report_(report) {}
+  void finding(int line, std::string_view text, bool warning) override {
+    report_.findings.push_back({line, std::string(text), warning});
+    if (warning) ++report_.warnings;
+  }
+
+ private:
+  FileReport& report_;
+};
+
+// Reads the whole file through the system's file service and tells whether
+// it looks like UTF-8; false when it cannot be opened or read.
+bool read_encoding(const std::string& sys_name, bool& utf8) {
+  auto in = platform::services().files->open_read(sys_name);
+  if (!in) return false;
+  Utf8Guess guess;
+  std::array<char, 64 * 1024> buf{};
+  for (;;) {
+    std::ptrdiff_t n = in->read(buf);
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (!guess.feed({buf.data(), static_cast<std::size_t>(n)})) break;  // settled: not UTF-8
+  }
+  utf8 = guess.result();
+  return true;
+}
+
+void split_messages(const std::string& text, std::vector<std::string>& out) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+struct Runner::Impl {
+  Impl(platform::FileSystem& files, platform::DirSearch& dirs)
+      : services({&console, &keyboard, &files, &dirs, &process, &errors}) {}
+  platform::NullConsole console;
+  AnsweringKeyboard keyboard;
+  NoProcess process;
+  KeptErrors errors;
+  platform::ScopedServices services;
+};
+
+Runner::Runner() : Runner(platform::host_files(), platform::host_dirs()) {}
+Runner::Runner(platform::FileSystem& files, platform::DirSearch& dirs)
+    : impl_(std::make_unique<Impl>(files, dirs)) {}
+Runner::~Runner() = default;
+
+FileReport Runner::check(const Target& target, bool write_log) {
+  FileReport report;
+  report.path = target.path();
+  InDirectory in_dir(target.dir);
+  if (in_dir.error() != 0) {
+    report.readable = false;
+    report.messages.push_back(std::strerror(in_dir.error()));
+    return report;
+  }
+  if (target.sys_name.size() >= eck::kNameSize) {
+    report.readable = false;
+    report.messages.push_back("the file name is too long");
+    return report;
+  }
+  // eck lists a data file it cannot open but never checks it; neither does
+  // this, and no log is written for it.
+  if (!read_encoding(target.sys_name, report.not_shift_jis)) {
+    report.readable = false;
+    report.messages.push_back("cannot be read");
+    return report;
+  }
+
+  auto cm = std::make_unique<eck::ControlMain>();
+  Collector collector(report);
+  cm->f_def();
+  eck::set_text(cm->f_dataname, target.sys_name);
+  cm->cl_sink = &collector;
+  impl_->errors.kept.clear();
+
+  cm->cm_cycle();
+
+  report.errors = cm->cb_errors;
+  report.line = cm->cb_line;
+  report.interrupted = cm->cb_errors > 8;
+  if (cm->ds_unreadable) report.readable = false;
+  if (cm->cb_errors != 0 && write_log && cm->cl_save() == 0) {
+    std::string log_name = platform::host_name(eck::text_of(cm->f_logname));
+    report.log = target.prefix + log_name;
+  }
+  split_messages(impl_->errors.kept, report.messages);
+  return report;
+}
+
+}  // namespace lint

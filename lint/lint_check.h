@@ -1,0 +1,64 @@
+// One data file checked as eck checks it, without a screen.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dirsearch.h"
+#include "platform/filesystem.h"
+
+namespace lint {
+
+// A data file to check: where it lies and its name in both forms.
+struct Target {
+  std::string dir;        // host directory to run in ("." for the current one)
+  std::string prefix;     // how the user named that directory: "" or ending in "/"
+  std::string host_name;  // the file's name in the directory, host bytes
+  std::string sys_name;   // the same name as the system holds it
+  std::string path() const { return prefix + host_name; }
+};
+
+struct Finding {
+  int line = 0;  // 0: about the file as a whole
+  std::string text;  // the log text in the system's Shift-JIS bytes, without a line number
+  bool warning = false;  // counts no error
+};
+
+struct FileReport {
+  std::string path;
+  bool readable = true;  // false: the file, or its directory, could not be read
+  int errors = 0;        // the cycle's error count
+  int line = 0;          // the line number the end-of-cycle message shows
+  bool interrupted = false;
+  int warnings = 0;
+  std::vector<Finding> findings;
+  std::optional<std::string> log;  // the log written, as a path beside the data file
+  bool not_shift_jis = false;      // the bytes look like UTF-8
+  std::vector<std::string> messages;  // for the standard error stream, host text
+};
+
+// Installs the services a check without a screen runs on: a console that
+// keeps nothing, a keyboard that answers every wait at once, the host's files
+// and directory search, no child processes, and an error stream whose
+// messages check() hands back in its report. Only one may exist at a time.
+class Runner {
+ public:
+  Runner();
+  // The same with other files and directory search in place of the host's.
+  Runner(platform::FileSystem& files, platform::DirSearch& dirs);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // A fresh checker object, one check cycle as eck runs it on the file, and
+  // the error log beside the file when the cycle found errors and write_log.
+  FileReport check(const Target& target, bool write_log);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lint

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# cmake --install into an empty prefix yields both programs, working, and
+# both manual pages, which man -l shows without a warning.
+set -euo pipefail
+build=${1:?usage: install_test.sh BUILD_DIR}
+work=$(mktemp -d)
+sock=eck-install-$$
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+bin=$prefix/bin
+man1=$prefix/share/man/man1
+for f in "$bin/eck" "$bin/eck-lint" "$man1/eck.1" "$man1/eck-lint.1"; do
+  [ -f "$f" ] || fail "not installed: ${f#"$prefix"/}"
+done
+
+export LC_ALL=C.UTF-8
+
+# eck-lint: the version, and a data file whose question line is empty.
+[ "$("$bin/eck-lint" --version)" = "eck-lint $ECK_VERSION" ] || fail "eck-lint --version"
+mkdir "$work/data"
+printf 'drill\r\ntitle 1\r\n1\r\nunit\r\n0 0\r\n\r\napple orange\r\n@apple\r\nabout\r\n' >"$work/data/f.eds"
+status=0
+out=$("$bin/eck-lint" "$work/data") || status=$?
+[ "$status" = 1 ] || fail "eck-lint exit status $status, expected 1"
+grep -q "^$work/data/f.eds:6: 行　設問行が空行です\$" <<<"$out" || fail "eck-lint output: $out"
+[ -f "$work/data/f.log" ] || fail "eck-lint wrote no log"
+
+# eck: in a terminal, the menu of the data files; ESC leaves it, one more
+# key ends the run with status 0.
+tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$work/data' && TERM=xterm-256color '$bin/eck'; echo \$? >'$work/eck.status'"
+seen=""
+for _ in $(seq 100); do
+  if tmux -L "$sock" capture-pane -p 2>/dev/null | grep -q "チェックするデータを選びなさい"; then seen=1; break; fi
+  sleep 0.1
+done
+[ -n "$seen" ] || fail "eck showed no menu: $(tmux -L "$sock" capture-pane -p 2>&1)"
+tmux -L "$sock" send-keys Escape
+sleep 0.5
+tmux -L "$sock" send-keys Enter
+for _ in $(seq 100); do [ -f "$work/eck.status" ] && break; sleep 0.1; done
+[ "$(cat "$work/eck.status" 2>/dev/null)" = 0 ] || fail "eck did not end with status 0"
+
+# The manual pages.
+for page in eck eck-lint; do
+  text=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$man1/$page.1" 2>"$work/man.err") || fail "man -l $page.1"
+  [ ! -s "$work/man.err" ] || fail "man -l $page.1: $(cat "$work/man.err")"
+  grep -q "^NAME" <<<"$text" || fail "$page.1 has no NAME section"
+  grep -q "^ *$page - " <<<"$text" || fail "$page.1 does not name $page"
+done
+grep -q "チェックするデータを選びなさい" <<<"$(MANPAGER=cat man -l "$man1/eck.1")" || fail "eck.1 lost its Japanese"
+echo "install_test: ok"
