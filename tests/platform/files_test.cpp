@@ -1,8 +1,7 @@
 // The host's files and directory search, in a temporary current directory.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -138,7 +137,7 @@ TEST_F(HostFilesTest, NamesOpenAndGetTheirLogsInBothForms) {
       {"ドリル１.eds", drill_sjis, "ドリル１.log"},
       {"\xff\xfe.eds", "\xff\xfe.eds", "\xff\xfe.log"},
       {"\x83\x68.eds", "\x83\x68.eds", "\x83\x68.log"},  // Shift-JIS bytes on the host
-      {"ド.eds", "ド.eds", "ド.log"},  // its Shift-JIS form would meet the name above
+      {"ド.eds", "ド.eds", "ド.log"},                    // its Shift-JIS form would meet the name above
       {"space and ' quote.eds", "space and ' quote.eds", "space and ' quote.log"},
   };
   for (const auto& e : entries) put(e.host, "content of " + e.host);

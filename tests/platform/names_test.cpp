@@ -26,10 +26,10 @@ TEST(NameConversion, HostNamesThatConvertBothWaysExactly) {
       // The wave dash goes to the same Shift-JIS bytes as the full-width
       // tilde and comes back as that: not exact, so held raw.
       {"〜.eds", std::nullopt},
-      {"😀.eds", std::nullopt},                // no Shift-JIS form
-      {"\xff\xfe.eds", std::nullopt},          // not UTF-8
-      {"\x83\x68.eds", std::nullopt},          // Shift-JIS bytes on the host
-      {"\xe3\x83", std::nullopt},              // UTF-8 cut inside a character
+      {"😀.eds", std::nullopt},         // no Shift-JIS form
+      {"\xff\xfe.eds", std::nullopt},  // not UTF-8
+      {"\x83\x68.eds", std::nullopt},  // Shift-JIS bytes on the host
+      {"\xe3\x83", std::nullopt},      // UTF-8 cut inside a character
   };
   for (const auto& c : cases) EXPECT_EQ(convertible_host_name(c.host), c.sjis) << c.host;
   EXPECT_EQ(cp932_to_utf8(kDrillSjis), kDrillUtf8);
@@ -49,13 +49,24 @@ TEST(NamePattern, WildcardsWithLettersOfEitherCase) {
     bool match;
   };
   const std::vector<Case> cases = {
-      {"*.eds", "A.EDS", true},       {"*.eds", "b.eds", true},      {"*.eds", "c.Eds", true},
-      {"*.eds", "a.b.eds", true},     {"*.eds", "x.txt", false},     {"*.eds", "eds", false},
-      {"*.eds", "a.eds.bak", false},  {"*.eds", "a.edsx", false},    {"*.eds", "\x83\x68.eds", true},
-      {"d?ta.*", "data.x", true},     {"d?ta.*", "dta.x", false},    {"a*b*c", "aXbYc", true},
-      {"a*b*c", "aXbY", false},       {"*", "", true},               {"", "a", false},
+      {"*.eds", "A.EDS", true},
+      {"*.eds", "b.eds", true},
+      {"*.eds", "c.Eds", true},
+      {"*.eds", "a.b.eds", true},
+      {"*.eds", "x.txt", false},
+      {"*.eds", "eds", false},
+      {"*.eds", "a.eds.bak", false},
+      {"*.eds", "a.edsx", false},
+      {"*.eds", "\x83\x68.eds", true},
+      {"d?ta.*", "data.x", true},
+      {"d?ta.*", "dta.x", false},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},
+      {"*", "", true},
+      {"", "a", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(matches_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(matches_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 // One listing holding every kind of name: each gets a system name of its
@@ -63,8 +74,8 @@ TEST(NamePattern, WildcardsWithLettersOfEitherCase) {
 // host file it belongs to.
 TEST(NameRegistry, EveryNameOfAListingFindsItsHostFileAndLog) {
   const std::string sjis_raw = "\x83\x68.EDS";  // reads as the Shift-JIS of "ド.EDS"
-  const std::vector<std::string> hosts = {kDrillUtf8, "plain.eds", "\xff\xfe.eds", sjis_raw, "ド.eds",
-                                          "〜.eds"};
+  const std::vector<std::string> hosts = {kDrillUtf8, "plain.eds", "\xff\xfe.eds",
+                                          sjis_raw,   "ド.eds",    "〜.eds"};
   NameRegistry registry;
   const std::vector<std::string> system = registry.adopt_listing(hosts);
   ASSERT_EQ(system.size(), hosts.size());
@@ -95,7 +106,7 @@ TEST(NameRegistry, EveryNameOfAListingFindsItsHostFileAndLog) {
       {"〜.log", "〜.log"},
       {"eck.sys", "eck.sys"},
       {"\x81\x60.log", "～.log"},  // not listed raw: converted
-      {"\xa0.log", "\xa0.log"},     // not Shift-JIS and not listed: its own bytes
+      {"\xa0.log", "\xa0.log"},    // not Shift-JIS and not listed: its own bytes
   };
   for (const auto& b : back) EXPECT_EQ(registry.host_name(b.system), b.host) << b.host;
 }

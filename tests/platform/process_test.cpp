@@ -1,10 +1,9 @@
 // Starting the editor: script editors in a temporary directory on PATH
 // record what they were given and end in the ways an editor can.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,13 +49,12 @@ class ProcessTest : public ::testing::Test {
     script("killed", "kill -KILL $$\nsleep 5\n");
     script("interrupts_itself", "kill -INT $$\nsleep 5\nexit 0\n");
     script("interrupts_checker", "kill -INT $PPID\nkill -QUIT $PPID\nsleep 0.2\nexit 0\n");
-    script("stops_and_continues", "(sleep 0.3; kill -CONT $$) &\nkill -TSTP $$\necho resumed > resumed.out\nexit 0\n");
+    script("stops_and_continues",
+           "(sleep 0.3; kill -CONT $$) &\nkill -TSTP $$\necho resumed > resumed.out\nexit 0\n");
     script("stops_checker", "(sleep 0.3; kill -CONT $PPID) &\nkill -TSTP $PPID\nsleep 0.5\nexit 0\n");
     std::ofstream(dir_ / "bin" / "not_executable") << "#!/bin/sh\nexit 0\n";
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-  }
+  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
 
   void script(const std::string& name, const std::string& body) {
     fs::path p = dir_ / "bin" / name;
@@ -91,7 +89,7 @@ TEST_F(ProcessTest, SuccessOnlyWhenItRanAndEndedWithStatusZero) {
     bool success;
   };
   const std::vector<Case> cases = {
-      {"record", true},          {"fails", false},           {"killed", false},
+      {"record", true},          {"fails", false},          {"killed", false},
       {"no-such-editor", false}, {"not_executable", false}, {"", false},
   };
   for (const auto& c : cases) {
@@ -158,7 +156,8 @@ TEST_F(ProcessTest, InterruptAndQuitGoToTheEditorOnly) {
   struct sigaction mine {};
   mine.sa_handler = note_signal;
   sigemptyset(&mine.sa_mask);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int {
+  }, old_quit{};
   sigaction(SIGINT, &mine, &old_int);
   sigaction(SIGQUIT, &mine, &old_quit);
   g_caught = 0;
@@ -192,7 +191,8 @@ TEST_F(ProcessTest, StoppedEditorIsWaitedForUntilItEnds) {
 // through its own handler (which would draw its screen over the editor's);
 // the handler is back afterwards.
 TEST_F(ProcessTest, StopWhileWaitingSetsTheCheckersOwnHandlingAside) {
-  struct sigaction mine {}, old {};
+  struct sigaction mine {
+  }, old{};
   mine.sa_handler = note_signal;
   sigemptyset(&mine.sa_mask);
   sigaction(SIGTSTP, &mine, &old);

@@ -69,6 +69,8 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
+const std::string kEnd = "\x1a";  // the end-of-file mark
+
 std::string bytes(std::size_t n, char c = 'x') { return std::string(n, c); }
 
 const std::vector<LineCase>& line_cases() {
@@ -80,14 +82,16 @@ const std::vector<LineCase>& line_cases() {
       {"a line feed alone", "\n", {""}},
       {"empty file", "", {}},
       {"0x1A after the last line", "a\nb\n\x1a", {"a", "b"}},
-      {"0x1A ends the file wherever it stands", "a\nb\x1a" "c\nd\n", {"a", "b"}},
+      {"0x1A ends the file wherever it stands", "a\nb" + kEnd + "c\nd\n", {"a", "b"}},
       {"carriage returns dropped inside a line", "ab\rc\r\r\n\r\n", {"abc", ""}},
       {"239 bytes read as the bytes and an empty line", bytes(239) + "\nz\n", {bytes(239), "", "z"}},
       {"300 bytes read as 239 and 61", bytes(300) + "\n", {bytes(239), bytes(61)}},
       {"238 bytes with CR LF fit one line", bytes(238) + "\r\n", {bytes(238)}},
       {"239 bytes at the end without line feed", bytes(239), {bytes(239)}},
       {"478 bytes read as two full parts and an empty line", bytes(478) + "\n", {bytes(239), bytes(239), ""}},
-      {"Shift-JIS bytes kept as they are", "\x83\x68\x83\x8a\r\n\x81\x60\n", {"\x83\x68\x83\x8a", "\x81\x60"}},
+      {"Shift-JIS bytes kept as they are",
+       "\x83\x68\x83\x8a\r\n\x81\x60\n",
+       {"\x83\x68\x83\x8a", "\x81\x60"}},
   };
   return cases;
 }
@@ -239,7 +243,7 @@ TEST_F(TextInputReads, IntegersAsFormattedInputReadsThem) {
       {"abc", 0, false, 77, "abc"},
       {"-", 0, false, 77, ""},
       {"", 0, false, 77, ""},
-      {"\x1a" "12", 0, false, 77, ""},
+      {kEnd + "12", 0, false, 77, ""},
   };
   for (const auto& c : cases) {
     open(c.input);
@@ -251,7 +255,7 @@ TEST_F(TextInputReads, IntegersAsFormattedInputReadsThem) {
 }
 
 TEST_F(TextInputReads, WordsSkipWhiteSpaceAcrossLines) {
-  open("  title\t12\r\n\r\n next\x1a" "after");
+  open("  title\t12\r\n\r\n next" + kEnd + "after");
   EXPECT_EQ(word(), "title");
   std::int32_t n = 0;
   EXPECT_TRUE(in_.read_int(n, 0));
