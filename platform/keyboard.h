@@ -15,6 +15,15 @@ class Keyboard {
   virtual void setcbrk(int state) = 0;
 };
 
+// Scan codes the system acts on, and the one the host gives every other key.
+inline constexpr int kScanEsc = 0x00;
+inline constexpr int kScanReturn = 0x1C;
+inline constexpr int kScanUp = 0x3A;
+inline constexpr int kScanLeft = 0x3B;
+inline constexpr int kScanRight = 0x3C;
+inline constexpr int kScanDown = 0x3D;
+inline constexpr int kScanOther = 0x7F;
+
 int pc98key(int function);
 int getcbrk();
 void setcbrk(int state);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@
 #include "platform/console.h"
 
 namespace platform {
+
+// Shift-JIS byte classes: a lead byte begins a double-byte character when a
+// trail byte follows it.
+bool is_sjis_lead(unsigned char b);
+bool is_sjis_trail(unsigned char b);
 
 struct Cell {
   enum class Part : std::uint8_t { Single, Lead, Trail };
@@ -32,6 +38,14 @@ class Screen {
   std::string text(int row, int col = 1, int n = kCols) const;
   int colour(int col, int row) const { return at(col, row).colour; }
 
+  // Every cell blank in the normal attribute, the cursor at the top left.
+  void clear();
+  // Writes one cell, or the two cells of a double-byte character, at the
+  // cursor in the current attribute and moves the cursor on. Nothing is
+  // written past column 80: the text is clipped there, never wrapped.
+  void put(unsigned char byte);
+  void put_pair(unsigned char lead, unsigned char trail);
+
   int cursor_x = 1;
   int cursor_y = 1;
   int attribute = 7;  // colour number of the next text written
@@ -43,6 +57,7 @@ class Screen {
   bool operator==(const Screen&) const = default;
 
  private:
+  void break_pair(int col, int row);
   std::array<Cell, kCols * kRows> cells_{};
 };
 
@@ -59,6 +74,10 @@ class ScreenConsole : public Console {
   Screen& screen() { return screen_; }
 
  private:
+  std::size_t sequence(std::string_view s);
+  void apply(std::string_view params, char final);
+  void settle();
+
   Screen screen_;
   std::string pending_;  // an escape sequence or a lead byte cut between writes
 };

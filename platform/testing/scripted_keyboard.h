@@ -32,12 +32,4 @@ class ScriptedKeyboard : public Keyboard {
   int cbrk_ = 0;
 };
 
-// Scan codes the system acts on.
-inline constexpr int kScanEsc = 0x00;
-inline constexpr int kScanReturn = 0x1C;
-inline constexpr int kScanUp = 0x3A;
-inline constexpr int kScanLeft = 0x3B;
-inline constexpr int kScanRight = 0x3C;
-inline constexpr int kScanDown = 0x3D;
-
 }  // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/host/keys.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+constexpr char kEscByte = 0x1b;
+
+HostKey key(int scan, unsigned char ch) { return HostKey{HostKey::Kind::Key, scan << 8 | ch}; }
+
+}  // namespace
+
+int KeyDecoder::esc_delay_from(const char* env) {
+  if (!env || !*env) return kDefaultEscDelay;
+  char* end = nullptr;
+  const long ms = std::strtol(env, &end, 10);
+  if (*end != '\0' || ms < 0) return kDefaultEscDelay;
+  return static_cast<int>(std::min(ms, 10000L));
+}
+
+void KeyDecoder::feed(std::string_view bytes, Millis now) {
+  if (bytes.empty()) return;
+  if (buf_.empty() && bytes[0] == kEscByte) esc_time_ = now;
+  buf_.append(bytes);
+  last_time_ = now;
+}
+
+std::optional<HostKey> KeyDecoder::peek(Millis now) {
+  if (!head_) head_ = parse(now);
+  return head_;
+}
+
+// Takes one key from the front of buf_ when the bytes there make one.
+std::optional<HostKey> KeyDecoder::parse(Millis now) {
+  if (buf_.empty()) return std::nullopt;
+  auto take = [this](std::size_t n, HostKey k) {
+    buf_.erase(0, n);
+    if (!buf_.empty() && buf_[0] == kEscByte) esc_time_ = last_time_;
+    return k;
+  };
+  const auto b0 = static_cast<unsigned char>(buf_[0]);
+  if (b0 != kEscByte) {
+    if (b0 == '\r' || b0 == '\n') return take(1, key(kScanReturn, b0));
+    if (b0 == 0x03) return take(1, HostKey{HostKey::Kind::Break, kScanOther << 8 | b0});
+    if (b0 == 0x0c) return take(1, HostKey{HostKey::Kind::Redraw, kScanOther << 8 | b0});
+    return take(1, key(kScanOther, b0));
+  }
+
+  if (buf_.size() == 1) {
+    if (now - esc_time_ >= esc_delay_) return take(1, key(kScanEsc, kEscByte));
+    return std::nullopt;
+  }
+  const char b1 = buf_[1];
+  const bool stale = now - last_time_ >= std::max(kSequenceLimit, esc_delay_);
+  if (b1 == 'O') {  // application mode cursor keys and keypad
+    if (buf_.size() < 3) return stale ? std::optional(take(2, key(kScanOther, 'O'))) : std::nullopt;
+    switch (buf_[2]) {
+      case 'A': return take(3, key(kScanUp, 0));
+      case 'B': return take(3, key(kScanDown, 0));
+      case 'C': return take(3, key(kScanRight, 0));
+      case 'D': return take(3, key(kScanLeft, 0));
+      case 'M': return take(3, key(kScanReturn, '\r'));  // keypad Enter
+      default: return take(3, key(kScanOther, static_cast<unsigned char>(buf_[2])));
+    }
+  }
+  if (b1 == '[') {  // a control sequence: parameters, then one final byte
+    std::size_t i = 2;
+    while (i < buf_.size()) {
+      const auto b = static_cast<unsigned char>(buf_[i]);
+      if (b >= 0x40 && b <= 0x7e) {
+        if (i == 2) {
+          switch (b) {
+            case 'A': return take(3, key(kScanUp, 0));
+            case 'B': return take(3, key(kScanDown, 0));
+            case 'C': return take(3, key(kScanRight, 0));
+            case 'D': return take(3, key(kScanLeft, 0));
+          }
+        }
+        return take(i + 1, key(kScanOther, b));
+      }
+      if (b < 0x20 || b > 0x3f) return take(i, key(kScanOther, '['));  // broken off
+      ++i;
+    }
+    return stale ? std::optional(take(buf_.size(), key(kScanOther, '['))) : std::nullopt;
+  }
+  if (b1 == kEscByte) return take(1, key(kScanEsc, kEscByte));  // ESC, then another key
+  return take(2, key(kScanOther, static_cast<unsigned char>(b1)));  // a key pressed with Alt
+}
+
+int KeyDecoder::wait_ms(Millis now) const {
+  if (head_) return 0;
+  if (buf_.empty()) return -1;
+  if (buf_[0] != kEscByte) return 0;
+  if (buf_.size() == 1) return static_cast<int>(std::max<Millis>(0, esc_time_ + esc_delay_ - now));
+  if (buf_[1] == 'O' && buf_.size() >= 3) return 0;
+  if (buf_[1] != 'O' && buf_[1] != '[') return 0;
+  const Millis until = last_time_ + std::max(kSequenceLimit, esc_delay_);
+  return static_cast<int>(std::max<Millis>(0, until - now));
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Bytes from the terminal turned into PC-98 key data: the scan code in the
+// high byte, the character in the low byte. Kept apart from the terminal so
+// that the mapping can be fed bytes and clock readings directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+
+namespace platform {
+
+struct HostKey {
+  enum class Kind : std::uint8_t {
+    Key,     // an ordinary key
+    Break,   // the interrupt key, Ctrl-C; ordinary while break checking is off
+    Redraw,  // Ctrl-L: draw the whole screen again
+  };
+  Kind kind = Kind::Key;
+  int data = 0;  // key data, never 0
+  bool operator==(const HostKey&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  using Millis = std::int64_t;
+
+  // A lone ESC stands for the ESC key once this long has passed without a
+  // byte after it.
+  static constexpr int kDefaultEscDelay = 100;
+  // A sequence begun but not finished is given up after this much silence,
+  // as a key the system ignores (never as ESC).
+  static constexpr int kSequenceLimit = 1000;
+
+  explicit KeyDecoder(int esc_delay_ms = kDefaultEscDelay) : esc_delay_(esc_delay_ms) {}
+
+  // The ESC delay the user set in ESCDELAY (milliseconds), or the default.
+  static int esc_delay_from(const char* env);
+
+  void feed(std::string_view bytes, Millis now);
+  // The next whole key, left in place; none while the bytes so far do not
+  // yet make one.
+  std::optional<HostKey> peek(Millis now);
+  void pop() { head_.reset(); }
+  // Milliseconds until the bytes held so far make a key by themselves, or
+  // -1 when none are held.
+  int wait_ms(Millis now) const;
+
+ private:
+  std::optional<HostKey> parse(Millis now);
+
+  int esc_delay_;
+  std::string buf_;
+  Millis esc_time_ = 0;   // when the ESC at the head of buf_ arrived
+  Millis last_time_ = 0;  // when the last byte arrived
+  std::optional<HostKey> head_;
+};
+
+}  // namespace platform

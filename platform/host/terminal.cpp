@@ -1,0 +1,436 @@
+#include "platform/host/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+// curses defines these as macros; they clash with the console's names.
+#undef clear
+#undef erase
+#undef move
+#undef refresh
+#undef bell
+
+namespace platform {
+
+namespace {
+
+// How long a key sense waits for a key before it answers that none waits:
+// the choice loop polls again at once, so this is what keeps it from
+// spinning, and it is short enough that the markers follow the keys at once.
+constexpr int kSenseWaitMs = 30;
+// How long the terminal is given to answer the cursor position request.
+constexpr int kAnswerWaitMs = 500;
+
+KeyDecoder::Millis now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// State the signal handlers reach: they may only use what is safe in a
+// handler, so the restoring bytes and terminal mode are kept ready here.
+volatile std::sig_atomic_t g_active = 0;
+volatile std::sig_atomic_t g_resized = 0;
+char g_leave[1024];
+std::size_t g_leave_len = 0;
+struct termios g_saved_mode;
+int g_wake[2] = {-1, -1};
+
+void leave_terminal_now() {
+  if (!g_active) return;
+  std::size_t done = 0;
+  while (done < g_leave_len) {
+    const ssize_t n = ::write(STDOUT_FILENO, g_leave + done, g_leave_len - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_mode);
+  g_active = 0;
+}
+
+extern "C" void on_fatal_signal(int sig) {
+  leave_terminal_now();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+extern "C" void on_winch(int) {
+  const int saved = errno;
+  g_resized = 1;
+  if (g_wake[1] >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(g_wake[1], "w", 1);
+  }
+  errno = saved;
+}
+
+void install_handlers() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (pipe(g_wake) == 0) {
+    for (int fd : g_wake) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = on_winch;
+  sigaction(SIGWINCH, &sa, nullptr);
+}
+
+std::string cap(const char* name) {
+  const char* s = tigetstr(name);
+  if (!s || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+}  // namespace
+
+std::unique_ptr<Terminal> Terminal::open(const std::string& charset, std::string& error) {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    error = "eck: TERM is not set, so the terminal cannot be used for the full screen";
+    return nullptr;
+  }
+  if (std::strcmp(term, "dumb") == 0) {
+    error = "eck: the terminal type 'dumb' cannot show the full screen";
+    return nullptr;
+  }
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
+    error = std::string("eck: the terminal type '") + term + "' is not known here";
+    return nullptr;
+  }
+  const std::string cup = cap("cup");
+  std::string clear = cap("clear");
+  if (cup.empty() || clear.empty() || flag("hc")) {
+    error = std::string("eck: the terminal type '") + term + "' cannot place the cursor";
+    return nullptr;
+  }
+
+  TerminalCaps caps;
+  caps.move = [cup](int row, int col) { return std::string(tiparm(cup.c_str(), row, col)); };
+  const std::string setaf = cap("setaf");
+  if (!setaf.empty())
+    caps.foreground = [setaf](int colour) { return std::string(tiparm(setaf.c_str(), colour)); };
+  caps.clear = clear;
+  caps.reset = cap("sgr0");
+  caps.reverse = cap("rev");
+  if (caps.reverse.empty()) caps.reverse = cap("smso");
+  caps.bell = cap("bel");
+  caps.hide_cursor = cap("civis");
+  caps.show_cursor = cap("cnorm");
+
+  TerminalFacts facts;
+  facts.charset = charset;
+  const char* no_color = std::getenv("NO_COLOR");
+  facts.colour = !setaf.empty() && tigetnum("colors") >= 8 && !(no_color && *no_color);
+  facts.avoid_last_cell = flag("am") && !flag("xenl");
+  facts.rows = std::max(tigetnum("lines"), 0);
+  facts.cols = std::max(tigetnum("cols"), 0);
+
+  const std::string smcup = cap("smcup");
+  std::string enter = smcup + cap("smkx");
+  std::string leave = caps.reset + caps.show_cursor + cap("rmkx");
+  if (!smcup.empty()) {
+    leave += cap("rmcup");
+  } else {  // no second screen: leave the cursor below what was drawn
+    leave += caps.move(Screen::kRows, 0) + "\r\n";
+  }
+  return std::unique_ptr<Terminal>(
+      new Terminal(std::move(facts), std::move(caps), std::move(enter), std::move(leave)));
+}
+
+Terminal::Terminal(TerminalFacts facts, TerminalCaps caps, std::string enter, std::string leave)
+    : facts_(std::move(facts)),
+      caps_(std::move(caps)),
+      enter_(std::move(enter)),
+      leave_(std::move(leave)),
+      keys_(KeyDecoder::esc_delay_from(std::getenv("ESCDELAY"))) {
+  g_leave_len = std::min(leave_.size(), sizeof g_leave);
+  std::memcpy(g_leave, leave_.data(), g_leave_len);
+  renderer_ = std::make_unique<Renderer>(facts_, caps_);
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::emit(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+void Terminal::start() {
+  if (active_) return;
+  install_handlers();
+  if (tcgetattr(STDIN_FILENO, &g_saved_mode) == 0) {
+    struct termios raw = g_saved_mode;
+    // Every key comes as it is typed, unechoed; Ctrl-C, Ctrl-S and the other
+    // special keys come as keys too, the program deciding what they do.
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  }
+  active_ = true;
+  g_active = 1;
+  emit(enter_);
+  static bool measured = false;
+  if (!measured) {
+    measured = true;
+    measure_ambiguous_width();
+  }
+  g_resized = 0;
+  check_size();
+  draw(true);
+}
+
+void Terminal::restore() {
+  if (!active_) return;
+  leave_terminal_now();
+  active_ = false;
+}
+
+void Terminal::suspend() {
+  restore();
+  whole_pending_ = true;
+}
+
+void Terminal::resume() { start(); }
+
+// Asks the terminal where its cursor stands after one box drawing glyph: a
+// terminal that draws glyphs of ambiguous width two columns wide answers
+// column 3. A terminal that does not answer is taken to draw them narrow.
+void Terminal::measure_ambiguous_width() {
+  const std::string request = cap("u7");
+  if (request.empty() && caps_.move(0, 0).rfind("\x1b[", 0) != 0) return;
+  std::string probe;
+  Converter to_host(facts_.charset.c_str(), "UTF-8");
+  if (!to_host.convert("─", probe)) return;
+  emit(caps_.move(0, 0) + probe + (request.empty() ? "\x1b[6n" : request));
+
+  std::string got;
+  const KeyDecoder::Millis until = now_ms() + kAnswerWaitMs;
+  for (;;) {
+    const auto esc = got.find("\x1b[");
+    if (esc != std::string::npos) {
+      const auto semi = got.find(';', esc);
+      const auto end = got.find('R', esc);
+      if (semi != std::string::npos && end != std::string::npos && semi < end) {
+        const int col = std::atoi(got.c_str() + semi + 1);
+        facts_.ambiguous_wide = col == 3;
+        got.erase(esc, end - esc + 1);
+        break;
+      }
+    }
+    const KeyDecoder::Millis left = until - now_ms();
+    if (left <= 0) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[256];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  keys_.feed(got, now_ms());  // keys typed meanwhile
+  renderer_ = std::make_unique<Renderer>(facts_, caps_);
+}
+
+void Terminal::check_size() {
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (ws.ws_row != facts_.rows || ws.ws_col != facts_.cols) {
+      facts_.rows = ws.ws_row;
+      facts_.cols = ws.ws_col;
+      renderer_ = std::make_unique<Renderer>(facts_, caps_);
+    }
+  }
+  const bool small = facts_.rows < kMinRows || facts_.cols < kMinCols;
+  if (small != too_small_) whole_pending_ = true;
+  too_small_ = small;
+}
+
+void Terminal::draw_notice() {
+  std::string text = "eck needs a terminal of at least 80 x 24; this one is " + std::to_string(facts_.cols) +
+                     " x " + std::to_string(facts_.rows) + ".";
+  if (facts_.cols > 0 && text.size() >= static_cast<std::size_t>(facts_.cols))
+    text.resize(static_cast<std::size_t>(facts_.cols - 1));
+  emit(caps_.reset + caps_.clear + caps_.move(0, 0) + text);
+  cursor_placed_ = false;
+}
+
+void Terminal::draw(bool whole) {
+  if (!active_) return;
+  const Screen& next = model_.screen();
+  if (too_small_) {
+    if (whole || whole_pending_) draw_notice();
+    for (int i = shown_.bells; i < next.bells; ++i) emit(caps_.bell);
+    shown_.bells = next.bells;
+    whole_pending_ = false;
+    notice_shown_ = true;
+    return;
+  }
+  whole = whole || whole_pending_ || notice_shown_;
+  if (!whole && same_view(shown_, next)) return;
+  const HostCursor at{next.cursor_x, next.cursor_y};
+  emit(renderer_->frame(shown_, next, at, whole));
+  shown_ = next;
+  host_cursor_ = at;
+  cursor_placed_ = true;
+  whole_pending_ = false;
+  notice_shown_ = false;
+}
+
+void Terminal::place_cursor(HostCursor at) {
+  if (!active_ || too_small_) return;
+  draw(false);
+  if (cursor_placed_ && at == host_cursor_) return;
+  emit(renderer_->frame(shown_, shown_, at));
+  host_cursor_ = at;
+  cursor_placed_ = true;
+}
+
+void Terminal::write(std::string_view bytes) {
+  model_.write(bytes);
+  const int attribute = model_.screen().attribute;
+  // Where the choice marker stands: the scanner draws it as the one text
+  // in a reversed colour, right after placing the cursor.
+  if (!bytes.empty() && bytes[0] != '\x1b' && attribute >= 10 && attribute <= 17)
+    mark_ = HostCursor{goto_x_, goto_y_};
+}
+
+void Terminal::flush() { draw(false); }
+
+void Terminal::gotoxy(int x, int y) {
+  model_.gotoxy(x, y);
+  goto_x_ = x;
+  goto_y_ = y;
+}
+
+void Terminal::clrscr() {
+  model_.clrscr();
+  mark_.reset();
+}
+
+bool Terminal::read_input(int timeout_ms) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+  const int n = poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+  if (n <= 0) return false;
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (::read(g_wake[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char buf[256];
+    const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (got > 0) {
+      keys_.feed(std::string_view(buf, static_cast<std::size_t>(got)), now_ms());
+      return true;
+    }
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // The terminal is gone: end as a hang-up ends the program.
+      restore();
+      std::signal(SIGHUP, SIG_DFL);
+      std::raise(SIGHUP);
+      std::_Exit(129);
+    }
+  }
+  return false;
+}
+
+void Terminal::on_resize() {
+  g_resized = 0;
+  check_size();
+  draw(true);
+}
+
+std::optional<HostKey> Terminal::next_key(int timeout_ms) {
+  const KeyDecoder::Millis start = now_ms();
+  for (bool first = true;; first = false) {
+    if (g_resized) on_resize();
+    const KeyDecoder::Millis now = now_ms();
+    if (auto k = keys_.peek(now)) {
+      if (k->kind == HostKey::Kind::Redraw) {
+        keys_.pop();
+        check_size();
+        draw(true);
+        continue;
+      }
+      if (k->kind == HostKey::Kind::Break && cbrk_ != 0) {
+        keys_.pop();
+        restore();
+        if (on_break) on_break();
+        std::_Exit(130);
+      }
+      if (too_small_) {  // keys typed while the screen cannot be seen do nothing
+        keys_.pop();
+        continue;
+      }
+      return k;
+    }
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const KeyDecoder::Millis left = start + timeout_ms - now;
+      if (left <= 0 && !first) return std::nullopt;
+      wait = static_cast<int>(std::max<KeyDecoder::Millis>(0, left));
+    }
+    const int pending = keys_.wait_ms(now);
+    if (pending >= 0 && (wait < 0 || pending < wait)) wait = pending;
+    read_input(wait);
+  }
+}
+
+int Terminal::pc98key(int function) {
+  const Screen& s = model_.screen();
+  switch (function) {
+    case 0: {
+      place_cursor(HostCursor{s.cursor_x, s.cursor_y});
+      const auto k = next_key(-1);
+      keys_.pop();
+      return k ? k->data : 0;
+    }
+    case 1: {
+      place_cursor(mark_.value_or(HostCursor{s.cursor_x, s.cursor_y}));
+      const auto k = next_key(kSenseWaitMs);
+      return k ? k->data : 0;
+    }
+    case 5: {
+      const auto k = next_key(0);
+      if (!k) return 0;
+      keys_.pop();
+      return k->data;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,280 @@
+#include "platform/render.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The PC-98 frame pieces, each two cells wide. Drawn two columns per piece
+// where box drawing glyphs take one column: the corner or edge glyph in the
+// first column and, where the frame goes on to the right, a horizontal
+// stroke in the second, so that the left and right edges both stand in the
+// piece's first column and the frame closes.
+struct FramePiece {
+  std::uint16_t code;
+  const char* glyph;  // UTF-8
+  bool joins_right;
+  char fallback;  // where the character set has no box drawing
+};
+constexpr std::array<FramePiece, 6> kFrame{{
+    {0x86a2, "─", true, '-'},
+    {0x86a4, "│", false, '|'},
+    {0x86ae, "┌", true, '+'},
+    {0x86b2, "┐", false, '+'},
+    {0x86b6, "└", true, '+'},
+    {0x86ba, "┘", false, '+'},
+}};
+constexpr const char* kHorizontal = "─";
+
+const FramePiece* frame_piece(std::uint16_t code) {
+  for (const auto& p : kFrame)
+    if (p.code == code) return &p;
+  return nullptr;
+}
+
+// The first code point of a UTF-8 text, or 0 when there is none.
+char32_t first_code_point(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  int n = b0 < 0x80 ? 1 : b0 >= 0xf0 ? 4 : b0 >= 0xe0 ? 3 : b0 >= 0xc0 ? 2 : 0;
+  if (n == 0 || static_cast<int>(s.size()) < n) return 0;
+  char32_t cp = n == 1 ? b0 : b0 & (0x7f >> n);
+  for (int i = 1; i < n; ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3f);
+  return cp;
+}
+
+bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp < 0xa0); }
+
+}  // namespace
+
+Converter::Converter(const char* to, const char* from) {
+  iconv_t h = iconv_open(to, from);
+  if (h != reinterpret_cast<iconv_t>(-1)) handle_ = h;
+}
+
+Converter::~Converter() {
+  if (handle_) iconv_close(static_cast<iconv_t>(handle_));
+}
+
+bool Converter::convert(std::string_view in, std::string& out) {
+  out.clear();
+  if (!handle_) return false;
+  auto h = static_cast<iconv_t>(handle_);
+  iconv(h, nullptr, nullptr, nullptr, nullptr);
+  std::vector<char> src(in.begin(), in.end());
+  char* ip = src.data();
+  std::size_t il = src.size();
+  std::array<char, 64> buf;
+  while (il > 0) {
+    char* op = buf.data();
+    std::size_t ol = buf.size();
+    const std::size_t r = iconv(h, &ip, &il, &op, &ol);
+    out.append(buf.data(), op);
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+  }
+  char* op = buf.data();
+  std::size_t ol = buf.size();
+  if (iconv(h, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) return false;
+  out.append(buf.data(), op);
+  return true;
+}
+
+bool always_wide(char32_t cp) {
+  static constexpr std::pair<char32_t, char32_t> kWide[] = {
+      {0x1100, 0x115f},   {0x2e80, 0x303e},   {0x3041, 0x33ff}, {0x3400, 0x4dbf},
+      {0x4e00, 0x9fff},   {0xa000, 0xa4cf},   {0xac00, 0xd7a3}, {0xf900, 0xfaff},
+      {0xfe30, 0xfe4f},   {0xff00, 0xff60},   {0xffe0, 0xffe6}, {0x20000, 0x2fffd},
+      {0x30000, 0x3fffd},
+  };
+  for (const auto& [lo, hi] : kWide)
+    if (cp >= lo && cp <= hi) return true;
+  return false;
+}
+
+bool same_view(const Screen& a, const Screen& b) {
+  if (a.bells != b.bells || a.cursor_hidden != b.cursor_hidden) return false;
+  for (int row = 1; row <= Screen::kRows; ++row)
+    for (int col = 1; col <= Screen::kCols; ++col)
+      if (!(a.at(col, row) == b.at(col, row))) return false;
+  return true;
+}
+
+Renderer::Renderer(TerminalFacts facts, TerminalCaps caps)
+    : facts_(std::move(facts)), caps_(std::move(caps)), to_utf8_("UTF-8", "CP932") {
+  if (facts_.charset != "UTF-8")
+    utf8_to_host_ = std::make_unique<Converter>(facts_.charset.c_str(), "UTF-8");
+}
+
+const Glyph& Renderer::glyph(std::uint16_t code) {
+  if (auto it = glyphs_.find(code); it != glyphs_.end()) return it->second;
+  Glyph g;
+  std::string sjis;
+  if (code > 0xff) sjis.push_back(static_cast<char>(code >> 8));
+  sjis.push_back(static_cast<char>(code & 0xff));
+  std::string utf8;
+  const char32_t cp = to_utf8_.convert(sjis, utf8) ? first_code_point(utf8) : 0;
+  if (cp != 0 && !is_control(cp)) {
+    g.wide = always_wide(cp);
+    g.ok = utf8_to_host_ ? utf8_to_host_->convert(utf8, g.bytes) : (g.bytes = utf8, true);
+  }
+  return glyphs_.emplace(code, std::move(g)).first->second;
+}
+
+bool Renderer::can_show_japanese() {
+  // Kana and a kanji, and the box drawing the frame is made of.
+  if (!glyph(0x82a0).ok || !glyph(0x955c).ok) return false;
+  if (!utf8_to_host_) return true;
+  std::string out;
+  return utf8_to_host_->ok() && utf8_to_host_->convert(kHorizontal, out);
+}
+
+Renderer::Attr Renderer::attr_of(int colour) const {
+  Attr a;
+  if (colour >= 10 && colour <= 17) {
+    a.reverse = true;
+    if (facts_.colour) a.fg = colour - 10;
+  } else if (colour >= 0 && colour <= 6 && facts_.colour) {
+    a.fg = colour;
+  }
+  return a;
+}
+
+void Renderer::set_attr(Attr a) {
+  if (attr_known_ && a == attr_) return;
+  out_ += caps_.reset;
+  if (a.fg >= 0 && caps_.foreground) out_ += caps_.foreground(a.fg);
+  if (a.reverse) out_ += caps_.reverse;
+  attr_ = a;
+  attr_known_ = true;
+}
+
+void Renderer::move_to(int row, int col) {
+  if (row == cur_row_ && col == cur_col_) return;
+  out_ += caps_.move(row - 1, col - 1);
+  cur_row_ = row;
+  cur_col_ = col;
+}
+
+// Writes a glyph at a screen position. A glyph whose width the terminal
+// decides for itself (width 0 here) leaves the cursor's place unknown, so
+// the next output moves it explicitly: a row never shifts, however the
+// terminal draws the glyph.
+void Renderer::put(int row, int col, std::string_view bytes, int width) {
+  move_to(row, col);
+  out_ += bytes;
+  if (width > 0 && col + width <= facts_.cols) {
+    cur_col_ = col + width;
+  } else {  // unknown width, or a write into the last column, which may wrap
+    cur_row_ = cur_col_ = -1;
+  }
+}
+
+void Renderer::draw_unit(int row, int col, const Cell& first, const Cell* second) {
+  const Attr attr = attr_of(first.colour);
+  Attr odd = attr;
+  odd.reverse = !odd.reverse;
+  const std::string_view placeholder(&kPlaceholder, 1);
+
+  if (!second) {
+    const unsigned char b = first.byte;
+    if (b >= 0x20 && b < 0x7f) {
+      set_attr(attr);
+      put(row, col, std::string_view(reinterpret_cast<const char*>(&first.byte), 1), 1);
+      return;
+    }
+    const Glyph* g = (b >= 0xa1 && b <= 0xdf) ? &glyph(b) : nullptr;  // half-width katakana
+    if (g && g->ok) {
+      set_attr(attr);
+      put(row, col, g->bytes, 1);
+    } else {
+      set_attr(odd);
+      put(row, col, placeholder, 1);
+    }
+    return;
+  }
+
+  const auto code = static_cast<std::uint16_t>(first.byte << 8 | second->byte);
+  if (const FramePiece* piece = frame_piece(code)) {
+    set_attr(attr);
+    std::string g, h;
+    const bool boxes = utf8_to_host_ ? utf8_to_host_->convert(piece->glyph, g) : (g = piece->glyph, true);
+    if (!boxes) g.assign(1, piece->fallback);
+    if (facts_.ambiguous_wide && boxes) {
+      put(row, col + 1, " ", 1);
+      put(row, col, g, 0);
+    } else {
+      if (!piece->joins_right) {
+        h = " ";
+      } else if (!boxes) {
+        h = "-";
+      } else {
+        h = utf8_to_host_ ? (utf8_to_host_->convert(kHorizontal, h), h) : kHorizontal;
+      }
+      put(row, col, g, boxes ? 0 : 1);
+      put(row, col + 1, h, boxes ? 0 : 1);
+    }
+    return;
+  }
+
+  const Glyph& g = glyph(code);
+  if (!g.ok) {
+    set_attr(odd);
+    put(row, col, placeholder, 1);
+    put(row, col + 1, placeholder, 1);
+    return;
+  }
+  set_attr(attr);
+  if (g.wide) {
+    put(row, col, g.bytes, 2);
+  } else {
+    // One column or two, as the terminal likes: the blank second column is
+    // written first and covered where the glyph turns out wide.
+    put(row, col + 1, " ", 1);
+    put(row, col, g.bytes, 0);
+  }
+}
+
+std::string Renderer::frame(const Screen& last, const Screen& next, HostCursor cursor, bool whole) {
+  out_.clear();
+  if (whole) {
+    attr_known_ = false;
+    set_attr(Attr{});
+    out_ += caps_.clear;
+    cur_row_ = 1;
+    cur_col_ = 1;
+  }
+  const Cell blank{};
+  const int rows = std::min(Screen::kRows, facts_.rows);
+  const int cols = std::min(Screen::kCols, facts_.cols);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols;) {
+      const Cell& a = next.at(col, row);
+      const bool pair = a.part == Cell::Part::Lead && col < Screen::kCols &&
+                        next.at(col + 1, row).part == Cell::Part::Trail;
+      const int width = pair ? 2 : 1;
+      bool changed = false;
+      for (int c = col; c < col + width; ++c)
+        changed |= whole ? !(next.at(c, row) == blank) : !(next.at(c, row) == last.at(c, row));
+      const bool fits = col + width - 1 <= cols;
+      const bool last_cell = facts_.avoid_last_cell && row == facts_.rows && col + width - 1 == facts_.cols;
+      if (changed && fits && !last_cell) draw_unit(row, col, a, pair ? &next.at(col + 1, row) : nullptr);
+      col += width;
+    }
+  }
+
+  if (whole || next.cursor_hidden != last.cursor_hidden)
+    out_ += next.cursor_hidden ? caps_.hide_cursor : caps_.show_cursor;
+  for (int i = last.bells; i < next.bells; ++i) out_ += caps_.bell;
+  move_to(std::clamp(cursor.row, 1, std::min(Screen::kRows, facts_.rows)),
+          std::clamp(cursor.col, 1, std::min(Screen::kCols, facts_.cols)));
+  return std::move(out_);
+}
+
+}  // namespace platform

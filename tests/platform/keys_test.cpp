@@ -1,0 +1,157 @@
+#include "platform/host/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using K = KeyDecoder;
+
+// The scan codes of all whole keys the bytes make, read long after they
+// came (so that a lone ESC has long stood for itself).
+std::vector<int> scans(std::string_view bytes) {
+  KeyDecoder d;
+  d.feed(bytes, 0);
+  std::vector<int> out;
+  while (auto k = d.peek(10'000)) {
+    EXPECT_NE(k->data, 0);
+    out.push_back(k->data >> 8);
+    d.pop();
+  }
+  return out;
+}
+
+TEST(KeyDecoder, KeysTheSystemActsOn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int scan;
+  };
+  const Case cases[] = {
+      {"ESC", "\x1b", kScanEsc},
+      {"Enter", "\r", kScanReturn},
+      {"Ctrl-J", "\n", kScanReturn},
+      {"keypad Enter", "\x1bOM", kScanReturn},
+      {"up", "\x1b[A", kScanUp},
+      {"down", "\x1b[B", kScanDown},
+      {"right", "\x1b[C", kScanRight},
+      {"left", "\x1b[D", kScanLeft},
+      {"up, application mode", "\x1bOA", kScanUp},
+      {"down, application mode", "\x1bOB", kScanDown},
+      {"right, application mode", "\x1bOC", kScanRight},
+      {"left, application mode", "\x1bOD", kScanLeft},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scans(c.bytes), std::vector<int>{c.scan}) << c.name;
+}
+
+TEST(KeyDecoder, EveryOtherKeyIsOneIgnoredKey) {
+  const std::string cases[] = {" ",         "a",          "\x1bOP" /* F1 */, "\x1b[15~" /* F5 */,
+                                "\x1b[1;2A" /* shift up */, "\x1b[3~" /* delete */, "\x1bx" /* alt x */,
+                                "\x7f",      std::string(1, '\0')};
+  for (const auto& bytes : cases) EXPECT_EQ(scans(bytes), std::vector<int>{kScanOther}) << bytes.substr(1);
+}
+
+TEST(KeyDecoder, LoneEscTakesEffectAfterTheDelayOnly) {
+  KeyDecoder d;  // the default delay
+  d.feed("\x1b", 1000);
+  EXPECT_FALSE(d.peek(1000));
+  EXPECT_FALSE(d.peek(1099));
+  EXPECT_EQ(d.wait_ms(1050), 50);
+  auto k = d.peek(1100);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->data >> 8, kScanEsc);
+  EXPECT_EQ(k->data & 0xff, 0x1b);
+
+  KeyDecoder slow(KeyDecoder::esc_delay_from("400"));
+  slow.feed("\x1b", 0);
+  EXPECT_FALSE(slow.peek(399));
+  EXPECT_TRUE(slow.peek(400));
+}
+
+TEST(KeyDecoder, SequenceCutByASlowLinkIsNotEsc) {
+  KeyDecoder d;
+  d.feed("\x1b[", 0);
+  EXPECT_FALSE(d.peek(500)) << "a begun sequence waits for its end";
+  d.feed("A", 600);
+  auto k = d.peek(600);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->data >> 8, kScanUp);
+
+  // A sequence that never ends is given up in the end, as an ignored key.
+  KeyDecoder e;
+  e.feed("\x1bO", 0);
+  EXPECT_FALSE(e.peek(K::kSequenceLimit - 1));
+  k = e.peek(K::kSequenceLimit);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->data >> 8, kScanOther);
+}
+
+TEST(KeyDecoder, KeysComingTogetherAreTakenOneByOne) {
+  EXPECT_EQ(scans("\x1b\x1b[B\r"), (std::vector<int>{kScanEsc, kScanDown, kScanReturn}));
+  EXPECT_EQ(scans("\x1b[Ax\x1bOB"), (std::vector<int>{kScanUp, kScanOther, kScanDown}));
+}
+
+TEST(KeyDecoder, PeekLeavesTheKeyUntilPopped) {
+  KeyDecoder d;
+  d.feed("\r\x1b[A", 0);
+  EXPECT_EQ(d.peek(0)->data >> 8, kScanReturn);
+  EXPECT_EQ(d.peek(0)->data >> 8, kScanReturn);
+  d.pop();
+  EXPECT_EQ(d.peek(0)->data >> 8, kScanUp);
+  d.pop();
+  EXPECT_FALSE(d.peek(0));
+  EXPECT_EQ(d.wait_ms(0), -1);
+}
+
+TEST(KeyDecoder, InterruptAndRedrawKeysAreMarked) {
+  KeyDecoder d;
+  d.feed("\x03\x0c", 0);
+  auto k = d.peek(0);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->kind, HostKey::Kind::Break);
+  EXPECT_EQ(k->data >> 8, kScanOther) << "read as an ordinary key it is ignored";
+  d.pop();
+  EXPECT_EQ(d.peek(0)->kind, HostKey::Kind::Redraw);
+}
+
+TEST(KeyDecoder, EscDelayFromTheEnvironment) {
+  EXPECT_EQ(KeyDecoder::esc_delay_from(nullptr), 100);
+  EXPECT_EQ(KeyDecoder::esc_delay_from(""), 100);
+  EXPECT_EQ(KeyDecoder::esc_delay_from("25"), 25);
+  EXPECT_EQ(KeyDecoder::esc_delay_from("abc"), 100);
+  EXPECT_EQ(KeyDecoder::esc_delay_from("-5"), 100);
+}
+
+}  // namespace
+}  // namespace platform
+
+#include "platform/testing/scripted_keyboard.h"
+
+namespace platform {
+namespace {
+
+TEST(ScriptedKeyboard, PlaysTheScriptAndAnswersEscOnceDry) {
+  ScriptedKeyboard kb{kScanDown, kScanEsc, kScanReturn};
+  int dry_calls = 0;
+  kb.on_dry = [&] { ++dry_calls; };
+  EXPECT_EQ(kb.pc98key(1) >> 8, kScanDown);
+  EXPECT_EQ(kb.pc98key(1) >> 8, kScanDown) << "sensing leaves the key waiting";
+  kb.pc98key(5);
+  EXPECT_NE(kb.pc98key(1), 0) << "a waiting ESC is still a waiting key";
+  EXPECT_EQ(kb.pc98key(1) >> 8, kScanEsc);
+  kb.pc98key(5);
+  EXPECT_EQ(kb.pc98key(0), kScanReturn << 8);
+  EXPECT_FALSE(kb.ran_dry());
+  EXPECT_EQ(kb.pc98key(0) >> 8, kScanEsc);
+  EXPECT_NE(kb.pc98key(1), 0);
+  EXPECT_TRUE(kb.ran_dry());
+  EXPECT_EQ(dry_calls, 1);
+  kb.setcbrk(5);
+  EXPECT_EQ(kb.getcbrk(), 5);
+}
+
+}  // namespace
+}  // namespace platform
