@@ -114,7 +114,7 @@ int Check::c_codenum(std::string_view text) {
   s_token(text);
   int bad = 0;
   bad |= note(*this, s_count > 1, " 行　２つ以上の語がある");
-  const std::string_view first = s_count > 0 ? text_of(s_tokens[0]) : std::string_view();
+  const std::string_view first = s_count > 0 ? text_of(s_tokens[0]) : std::string_view("");
   if (s_is_suuji(first) != 0) {
     bad = 1;
     cl_talkg(" 行　単元数に数字以外が使われている");
