@@ -1,0 +1,179 @@
+// The console stream, the screen model and the host mapping over arbitrary
+// bytes. The bytes are written in pieces of varying size, with cursor moves
+// (in range and out of it) and clears between them, and the screen is drawn
+// for a host terminal after each few pieces. Whatever the bytes, the model
+// keeps every double-byte character whole in two cells, and what reaches the
+// terminal holds no control byte but the renderer's own control strings.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/render.h"
+#include "platform/screen.h"
+
+namespace {
+
+using platform::Cell;
+using platform::Screen;
+
+// The control strings of a plain ANSI terminal; the checker below knows
+// exactly these and nothing else.
+platform::TerminalCaps ansi_caps() {
+  platform::TerminalCaps caps;
+  caps.move = [](int row, int col) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H"; };
+  caps.foreground = [](int colour) { return "\x1b[3" + std::to_string(colour) + "m"; };
+  caps.clear = "\x1b[H\x1b[2J";
+  caps.reset = "\x1b[0m";
+  caps.reverse = "\x1b[7m";
+  caps.bell = "\a";
+  caps.hide_cursor = "\x1b[?25l";
+  caps.show_cursor = "\x1b[?25h";
+  return caps;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the control string that starts at s[0] (an ESC), or 0 when it is
+// none of the caps above.
+std::size_t control_string(std::string_view s) {
+  for (std::string_view fixed : {"\x1b[H", "\x1b[2J", "\x1b[0m", "\x1b[7m", "\x1b[?25l", "\x1b[?25h"})
+    if (s.starts_with(fixed)) return fixed.size();
+  if (s.size() >= 5 && s.starts_with("\x1b[3") && s[3] >= '0' && s[3] <= '7' && s[4] == 'm') return 5;
+  // ESC [ row ; col H
+  std::size_t i = 2;
+  if (!s.starts_with("\x1b[")) return 0;
+  std::size_t from = i;
+  while (i < s.size() && digit(s[i])) ++i;
+  if (i == from || i >= s.size() || s[i] != ';') return 0;
+  from = ++i;
+  while (i < s.size() && digit(s[i])) ++i;
+  if (i == from || i >= s.size() || s[i] != 'H') return 0;
+  return i + 1;
+}
+
+// What goes to the terminal: control strings of the caps only, bells no
+// more than were rung, and, in UTF-8, well-formed text without C1 controls.
+void check_output(std::string_view out, bool utf8, int bells) {
+  int rung = 0;
+  for (std::size_t i = 0; i < out.size();) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b == 0x1b) {
+      const std::size_t n = control_string(out.substr(i));
+      FUZZ_CHECK(n > 0);
+      i += n;
+      continue;
+    }
+    if (b == 0x07) {
+      ++rung;
+      ++i;
+      continue;
+    }
+    FUZZ_CHECK(b >= 0x20 && b != 0x7f);
+    if (utf8 && b >= 0x80) {
+      const int n = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
+      FUZZ_CHECK(n > 0 && b < 0xf5 && i + n <= out.size());
+      char32_t cp = b & (0x7f >> n);
+      for (int k = 1; k < n; ++k) {
+        const auto t = static_cast<unsigned char>(out[i + k]);
+        FUZZ_CHECK((t & 0xc0) == 0x80);
+        cp = cp << 6 | (t & 0x3f);
+      }
+      FUZZ_CHECK(!(cp >= 0x80 && cp < 0xa0));
+      i += n;
+      continue;
+    }
+    ++i;
+  }
+  FUZZ_CHECK(rung <= bells);
+}
+
+// Every double-byte character stands whole in two cells of one row, and
+// every cell holds a colour of the console.
+void check_screen(const Screen& s) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int col = 1; col <= Screen::kCols; ++col) {
+      const Cell& c = s.at(col, row);
+      if (c.part == Cell::Part::Lead) {
+        FUZZ_CHECK(col < Screen::kCols);
+        FUZZ_CHECK(s.at(col + 1, row).part == Cell::Part::Trail);
+      }
+      if (c.part == Cell::Part::Trail) {
+        FUZZ_CHECK(col > 1);
+        FUZZ_CHECK(s.at(col - 1, row).part == Cell::Part::Lead);
+      }
+      FUZZ_CHECK((c.colour <= 7) || (c.colour >= 10 && c.colour <= 17));
+    }
+  }
+  FUZZ_CHECK(s.bells >= 0);
+}
+
+// A small generator that turns the first bytes into the shape of the run.
+struct Shape {
+  std::uint32_t state;
+  std::uint32_t next() {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::uint8_t setup = data[0];
+  Shape shape{data[1] * 2654435761u + 1};
+  std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  static const char* const kCharsets[] = {"UTF-8", "EUC-JP", "SHIFT_JIS", "UTF-8"};
+  platform::TerminalFacts facts;
+  facts.ambiguous_wide = setup & 1;
+  facts.colour = setup & 2;
+  facts.avoid_last_cell = setup & 4;
+  facts.charset = kCharsets[(setup >> 3) & 3];
+  facts.rows = (setup & 0x20) ? 25 : 24;
+  facts.cols = (setup & 0x40) ? 132 : 80;
+  const bool utf8 = facts.charset == "UTF-8";
+  platform::Renderer renderer(facts, ansi_caps());
+
+  platform::ScreenConsole console;
+  Screen shown;  // what the terminal shows
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::uint32_t r = shape.next();
+    const std::size_t n = 1 + r % 23;
+    console.write(bytes.substr(pos, n));
+    pos += n;
+    switch ((r >> 5) % 16) {
+      case 0:
+        console.gotoxy(static_cast<int>(shape.next() % 90) - 4, static_cast<int>(shape.next() % 32) - 3);
+        break;
+      case 1:
+        console.gotoxy(1 + shape.next() % Screen::kCols, 1 + shape.next() % Screen::kRows);
+        break;
+      case 2:
+        if (shape.next() % 8 == 0) console.clrscr();
+        break;
+      case 3:
+      case 4: {
+        const Screen& next = console.screen();
+        check_screen(next);
+        const platform::HostCursor cursor{next.cursor_x, next.cursor_y};
+        const std::string out = renderer.frame(shown, next, cursor, first || shape.next() % 16 == 0);
+        check_output(out, utf8, next.bells - shown.bells + 0);
+        shown = next;
+        first = false;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  const Screen& last = console.screen();
+  check_screen(last);
+  const std::string out = renderer.frame(shown, last, {last.cursor_x, last.cursor_y}, first);
+  check_output(out, utf8, last.bells - shown.bells);
+  return 0;
+}
