@@ -66,4 +66,12 @@ std::string padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+std::vector<std::string> held_lines(const CheckLogfile& log) {
+  std::vector<std::string> out;
+  for (int i = 0; i < log.cl_count && i < CheckLogfile::kLogLines; ++i) {
+    out.emplace_back(text_of(log.cl_lines[static_cast<std::size_t>(i)]));
+  }
+  return out;
+}
+
 }  // namespace eck::test

@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "platform/testing/scripted_keyboard.h"
+#include "src/sn_chk.h"
 
 namespace eck::test {
 
@@ -90,5 +91,23 @@ class ConsoleTest : public ::testing::Test {
 
 // text followed by blanks up to width bytes, as a padded field holds it.
 std::string padded(std::string_view text, std::size_t width);
+
+// The log lines a checker holds, cl_lines[0] to cl_lines[cl_count - 1].
+std::vector<std::string> held_lines(const CheckLogfile& log);
+
+// A listener that keeps every finding reported besides the log.
+struct Finding {
+  int line;
+  std::string text;
+  bool warning;
+  bool operator==(const Finding&) const = default;
+};
+class FindingKeeper : public FindingSink {
+ public:
+  void finding(int line, std::string_view text, bool warning) override {
+    seen.push_back({line, std::string(text), warning});
+  }
+  std::vector<Finding> seen;
+};
 
 }  // namespace eck::test

@@ -8,7 +8,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/host/host_services.h"
@@ -18,12 +17,6 @@
 
 namespace eck::test {
 namespace {
-
-std::vector<std::string> held(const CheckLogfile& log) {
-  std::vector<std::string> out;
-  for (int i = 0; i < log.cl_count; ++i) out.emplace_back(text_of(log.cl_lines[static_cast<std::size_t>(i)]));
-  return out;
-}
 
 class LogTest : public ConsoleTest {
  protected:
@@ -48,7 +41,7 @@ TEST_F(LogTest, NumberedLinesStartWithTheWholeNumber) {
   log_.cl_talkn(-5, " x");
   log_.cl_talk("コード数が正しいかも確認して下さい");
   log_.cl_talkn(123456, " が実際の問題数です。");
-  EXPECT_EQ(held(log_), (std::vector<std::string>{
+  EXPECT_EQ(held_lines(log_), (std::vector<std::string>{
                             "57 行　解答行が空行です",
                             "120 が実際の問題数です。",
                             "3 行　設問行が空行です",
@@ -78,7 +71,7 @@ TEST_F(LogTest, From31stLineOnTheLastLineIsReplaced) {
     for (int i = 1; i <= c.added; ++i) log.cl_talkn(i, " line");
     std::vector<std::string> want;
     for (int k : c.kept) want.push_back(std::to_string(k) + " line");
-    EXPECT_EQ(held(log), want) << c.added << " lines added";
+    EXPECT_EQ(held_lines(log), want) << c.added << " lines added";
     EXPECT_EQ(log.cl_count, 30);
   }
 }
@@ -192,17 +185,8 @@ TEST_F(HostLogTest, AnEntryInTheWayOfTheLogIsReported) {
   EXPECT_EQ(errors(), "Cannot open ErrorRecord.\n");
 }
 
-// A listener that keeps every finding.
-class Keeper : public FindingSink {
- public:
-  void finding(int line, std::string_view text, bool warning) override {
-    seen.emplace_back(line, std::string(text), warning);
-  }
-  std::vector<std::tuple<int, std::string, bool>> seen;
-};
-
 TEST_F(LogTest, EveryLogLineIsAlsoAFinding) {
-  Keeper keeper;
+  FindingKeeper keeper;
   log_.cl_sink = &keeper;
   log_.cb_line = 12;
   log_.cl_talk("コード数が正しいかも確認して下さい");
@@ -210,7 +194,7 @@ TEST_F(LogTest, EveryLogLineIsAlsoAFinding) {
   log_.cl_talkn(3, " が実際の問題数です。");
   log_.cl_talk_at(2, "第２行　が不正です。");
   log_.cl_talk_at(0, " データ末の不要な行があります。", true);
-  using F = std::tuple<int, std::string, bool>;
+  using F = Finding;
   EXPECT_EQ(keeper.seen, (std::vector<F>{
                              F{0, "コード数が正しいかも確認して下さい", false},
                              F{12, " 行　設問行が空行です", false},
@@ -218,7 +202,7 @@ TEST_F(LogTest, EveryLogLineIsAlsoAFinding) {
                              F{2, "第２行　が不正です。", false},
                              F{0, " データ末の不要な行があります。", true},
                          }));
-  EXPECT_EQ(held(log_)[3], "第２行　が不正です。") << "a finding with a line is logged without a number";
+  EXPECT_EQ(held_lines(log_)[3], "第２行　が不正です。") << "a finding with a line is logged without a number";
 }
 
 }  // namespace

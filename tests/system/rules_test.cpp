@@ -1,7 +1,6 @@
 // The line rules, each judged on one line: the result, the log lines, the
 // summary on the per-line row, its colour and the bells.
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "src/sn_chk.h"
@@ -27,12 +26,6 @@ std::string words(int n, std::string_view prefix = "") {
     out += prefix;
     out += static_cast<char>('a' + i % 26);
   }
-  return out;
-}
-
-std::vector<std::string> held(const Check& c) {
-  std::vector<std::string> out;
-  for (int i = 0; i < c.cl_count; ++i) out.emplace_back(text_of(c.cl_lines[static_cast<std::size_t>(i)]));
   return out;
 }
 
@@ -64,7 +57,7 @@ class RuleTest : public ConsoleTest {
       EXPECT_EQ((c.*rule)(v.line), v.result);
       std::vector<std::string> want;
       for (std::string_view text : v.logs) want.push_back("57" + std::string(text));
-      EXPECT_EQ(held(c), want);
+      EXPECT_EQ(held_lines(c), want);
       expect_row(v.result ? summary : (v.progress ? kChecking : ""), v.result == 1);
       EXPECT_EQ(bells() - bells_before, start_bells + (v.result ? bad_bells : 0));
     }
@@ -270,7 +263,7 @@ TEST_F(RuleTest, AnswerWordMustBeAmongTheChoices) {
     check.cb_line = 57;
     check.c_solkind = static_cast<int16_t>(c.kind);
     EXPECT_EQ(check.c_sol_qu2(c.choices, c.answer), c.result);
-    EXPECT_EQ(held(check), c.result ? std::vector<std::string>{"57 行　選択しに正解がありません"}
+    EXPECT_EQ(held_lines(check), c.result ? std::vector<std::string>{"57 行　選択しに正解がありません"}
                                     : std::vector<std::string>{});
     if (c.result) {
       expect_row(" 行 選択しデータ不正です。", true);
@@ -442,7 +435,7 @@ TEST_F(RuleTest, HeaderLines) {
     EXPECT_EQ(c.judge(check, c.input), c.result);
     EXPECT_EQ(text(16, c.row, 50), padded(c.shown, 50));
     EXPECT_EQ(colour(16, c.row), c.result ? 15 : 7);
-    EXPECT_EQ(held(check), c.result ? std::vector<std::string>{std::string(c.logged)} : std::vector<std::string>{});
+    EXPECT_EQ(held_lines(check), c.result ? std::vector<std::string>{std::string(c.logged)} : std::vector<std::string>{});
     // One bell, before anything is shown; no line number anywhere.
     EXPECT_EQ(stream().substr(0, 1), "\x07");
     EXPECT_EQ(bells() - bells_before, 1);
@@ -453,17 +446,8 @@ TEST_F(RuleTest, HeaderLines) {
   }
 }
 
-// A listener that keeps every finding.
-class Keeper : public FindingSink {
- public:
-  void finding(int line, std::string_view text, bool warning) override {
-    seen.emplace_back(line, std::string(text), warning);
-  }
-  std::vector<std::tuple<int, std::string, bool>> seen;
-};
-
 TEST_F(RuleTest, FindingsCarryTheLineTheyBelongTo) {
-  Keeper keeper;
+  FindingKeeper keeper;
   Check c;
   c.cl_sink = &keeper;
   c.c_comment(repeat("a", 69));
@@ -475,7 +459,7 @@ TEST_F(RuleTest, FindingsCarryTheLineTheyBelongTo) {
   c.cb_line = 9;
   c.c_solkind = 1;
   c.c_sol("");
-  using F = std::tuple<int, std::string, bool>;
+  using F = Finding;
   EXPECT_EQ(keeper.seen, (std::vector<F>{
                              F{1, "コメント行が長すぎます。max 68 ", false},
                              F{2, "第２行　が不正です。", false},
