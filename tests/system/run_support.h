@@ -124,6 +124,8 @@ struct Drill {
 
 // ------------------------------------------------------------ the screen
 
+// A field of the check screen: the text padded with blanks to its width.
+inline std::string field(std::string_view text, std::size_t width) { return padded(text, width); }
 // Columns 16 to 65 of a row: where the check screen's texts stand.
 std::string row_text(const platform::Screen& screen, int row);
 // A row of the per-line list: the line number in columns 16 to 19 and the

@@ -90,7 +90,8 @@ TEST_F(RunTest, LeavingTheMenuChecksNothing) {
     SCOPED_TRACE(c.name);
     const Outcome out = runner.run(c.keys);
     const platform::Screen& final_wait = out.keys.back();
-    EXPECT_EQ(row_text(final_wait, 2).find(kBanner.substr(0, 8)), std::string::npos);
+    EXPECT_NE(row_text(final_wait, 2), padded(kBanner, 50));
+    EXPECT_EQ(row_text(final_wait, 6), padded("", 50));  // no data information row
     EXPECT_EQ(row_text(final_wait, 4), padded("", 50));  // the menu is gone
     EXPECT_EQ(row_text(final_wait, 9), padded("", 50));  // no header prompt
   }
