@@ -3,7 +3,13 @@
 // directory search, child processes and standard error stream.
 #pragma once
 
+#include <memory>
+
+#include "platform/services.h"
+
 namespace platform {
+
+class Terminal;
 
 class HostSession {
  public:
@@ -23,7 +29,12 @@ class HostSession {
   int status() const { return status_; }
 
  private:
+  void refuse(const char* why);
+
   int status_ = 0;
+  std::unique_ptr<Terminal> terminal_;
+  Services saved_;
+  bool errors_held_ = false;
 };
 
 }  // namespace platform

@@ -42,9 +42,11 @@ KeyDecoder::Millis now_ms() {
 // handler, so the restoring bytes and terminal mode are kept ready here.
 volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_handed_over = 0;  // another program (the editor) has the terminal
 char g_leave[1024];
 std::size_t g_leave_len = 0;
-struct termios g_saved_mode;
+struct termios g_saved_mode;  // the user's mode, as found at the first start
+bool g_mode_saved = false;
 int g_wake[2] = {-1, -1};
 
 void leave_terminal_now() {
@@ -55,14 +57,18 @@ void leave_terminal_now() {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_mode);
+  if (g_mode_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_mode);
   g_active = 0;
 }
 
+// The run ends at once with the terminal restored, and with the status a
+// shell gives a program ended by that signal. A program the terminal was
+// handed to goes with it: it stands in the checker's own process group when
+// a shell started the checker as a job of its own.
 extern "C" void on_fatal_signal(int sig) {
   leave_terminal_now();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  if (g_handed_over && getpgrp() == getpid()) kill(0, sig);
+  _exit(128 + sig);
 }
 
 extern "C" void on_winch(int) {
@@ -189,7 +195,10 @@ void Terminal::emit(std::string_view bytes) {
 void Terminal::start() {
   if (active_) return;
   install_handlers();
-  if (tcgetattr(STDIN_FILENO, &g_saved_mode) == 0) {
+  // The mode is taken once: a program the terminal was handed to may leave
+  // it in a mode of its own, and the user gets back the mode they had.
+  if (!g_mode_saved) g_mode_saved = tcgetattr(STDIN_FILENO, &g_saved_mode) == 0;
+  if (g_mode_saved) {
     struct termios raw = g_saved_mode;
     // Every key comes as it is typed, unechoed; Ctrl-C, Ctrl-S and the other
     // special keys come as keys too, the program deciding what they do.
@@ -201,6 +210,7 @@ void Terminal::start() {
   }
   active_ = true;
   g_active = 1;
+  g_handed_over = 0;
   emit(enter_);
   static bool measured = false;
   if (!measured) {
@@ -220,6 +230,7 @@ void Terminal::restore() {
 
 void Terminal::suspend() {
   restore();
+  g_handed_over = 1;
   whole_pending_ = true;
 }
 
@@ -358,9 +369,7 @@ bool Terminal::read_input(int timeout_ms) {
     if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal is gone: end as a hang-up ends the program.
       restore();
-      std::signal(SIGHUP, SIG_DFL);
-      std::raise(SIGHUP);
-      std::_Exit(129);
+      _exit(128 + SIGHUP);
     }
   }
   return false;
