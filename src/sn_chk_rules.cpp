@@ -277,10 +277,14 @@ int Check::c_about(std::string_view text) {
 
 int Check::c_sol(std::string_view text) {
   switch (c_solkind) {
-    case 0: return c_solTak(text);
-    case 1: return c_solKey(text);
-    case 2: return c_solSak(text);
-    default: return 0;
+    case 0:
+      return c_solTak(text);
+    case 1:
+      return c_solKey(text);
+    case 2:
+      return c_solSak(text);
+    default:
+      return 0;
   }
 }
 
@@ -361,7 +365,8 @@ int Check::c_solSak(std::string_view text) {
   // The last token of the line itself: on a line of more than 18 tokens the
   // table holds only the first 18.
   const char mark = last_token_start(text);
-  bad |= note(*this, mark != '.' && mark != '?' && mark != '!', " 行　文末のマークは１トークンにしてください");
+  bad |=
+      note(*this, mark != '.' && mark != '?' && mark != '!', " 行　文末のマークは１トークンにしてください");
   if (bad) cv_errg(" 行 解答行データ不正です。");
   return bad;
 }

@@ -1,5 +1,6 @@
 #include "src/sn_menu.h"
 
+#include <array>
 #include <charconv>
 #include <string>
 
@@ -9,28 +10,16 @@
 namespace eck {
 namespace {
 
-// Colour numbers and what follows ESC for each; 7 is the plain reset, not
-// the sequence with parameter 37. There are no colours 8 and 9.
+// What follows ESC for each colour number: 0-6 and 10-17 select a colour,
+// 7 is the plain reset, not the sequence with parameter 37. There are no
+// colours 8 and 9.
+constexpr std::array<std::string_view, 18> kColourSequences = {
+    "[30m", "[31m", "[32m", "[33m", "[34m", "[35m", "[36m", "[m",   "",
+    "",     "[40m", "[41m", "[42m", "[43m", "[44m", "[45m", "[46m", "[47m"};
+
 std::string_view colour_sequence(int colour) {
-  switch (colour) {
-    case 0: return "[30m";
-    case 1: return "[31m";
-    case 2: return "[32m";
-    case 3: return "[33m";
-    case 4: return "[34m";
-    case 5: return "[35m";
-    case 6: return "[36m";
-    case 7: return "[m";
-    case 10: return "[40m";
-    case 11: return "[41m";
-    case 12: return "[42m";
-    case 13: return "[43m";
-    case 14: return "[44m";
-    case 15: return "[45m";
-    case 16: return "[46m";
-    case 17: return "[47m";
-    default: return {};
-  }
+  if (colour < 0 || colour >= static_cast<int>(kColourSequences.size())) return {};
+  return kColourSequences[static_cast<std::size_t>(colour)];
 }
 
 // The six frame pieces of the console's own character range, two columns each.

@@ -1,8 +1,8 @@
 // Splitting lines into tokens, and the digit and range tests.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "src/sn_chk.h"
 
@@ -25,7 +25,7 @@ TEST(CheckStrTest, TokensAreRunsBetweenHalfWidthBlanks) {
       {"whole", {"whole"}},
       {"", {}},
       {"    ", {}},
-      {"a\tb", {"a\tb"}},                  // a tab separates nothing
+      {"a\tb", {"a\tb"}},                           // a tab separates nothing
       {"英語　ドリル 20", {"英語　ドリル", "20"}},  // nor does the full-width blank
       {"@apple is", {"@apple", "is"}},
   };
@@ -49,7 +49,8 @@ TEST(CheckStrTest, SplitWithoutTokensLeavesTheOldBuffers) {
 TEST(CheckStrTest, MoreThan18TokensKeepTheFirst18) {
   // 120 one-letter tokens fill a line of 239 bytes.
   std::string line;
-  for (int i = 0; i < 120; ++i) line += std::string(1, static_cast<char>('a' + i % 26)) + (i < 119 ? " " : "");
+  for (int i = 0; i < 120; ++i)
+    line += std::string(1, static_cast<char>('a' + i % 26)) + (i < 119 ? " " : "");
   ASSERT_EQ(line.size(), 239u);
   CheckStr s;
   s.s_token(line);
@@ -89,8 +90,8 @@ TEST(CheckStrTest, DigitsOnly) {
     int result;
   };
   const Case cases[] = {
-      {"", 0},    {"0", 0},    {"007", 0},  {"600", 0},  {"+3", 1},   {"-1", 1},  {"1 2", 1},
-      {"12a", 1}, {"1.5", 1},  {"３", 1},   {"\xB1", 1}, {"/", 1},    {":", 1},
+      {"", 0},    {"0", 0},   {"007", 0}, {"600", 0},  {"+3", 1}, {"-1", 1}, {"1 2", 1},
+      {"12a", 1}, {"1.5", 1}, {"３", 1},  {"\xB1", 1}, {"/", 1},  {":", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckStr().s_is_suuji(c.text), c.result) << "[" << c.text << "]";
 }
@@ -99,13 +100,14 @@ TEST(CheckStrTest, RangesIncludeBothBoundsAndCompareAsSixteenBits) {
   struct Case {
     int value, low, high, result;
   };
-  const Case cases[] = {
-      {5, 5, 5, 0},   {0, 1, 12, 1},   {13, 1, 12, 1},  {1, 1, 12, 0},  {12, 1, 12, 0},
-      {0, 0, 600, 0}, {600, 0, 600, 0}, {601, 0, 600, 1}, {-1, 0, 600, 1},
-      {3, 5, 1, 1},                     // low above high: every value is out
-      {40000, 0, 600, 1},               // -25536 as a 16-bit number
-      {65536 + 5, 0, 10, 0},            // 5 as a 16-bit number
-  };
+  const Case cases[] =
+      {
+          {5, 5, 5, 0},          {0, 1, 12, 1},  {13, 1, 12, 1},   {1, 1, 12, 0},
+          {12, 1, 12, 0},        {0, 0, 600, 0}, {600, 0, 600, 0}, {601, 0, 600, 1},
+          {-1, 0, 600, 1},       {3, 5, 1, 1},  // low above high: every value is out
+          {40000, 0, 600, 1},                   // -25536 as a 16-bit number
+          {65536 + 5, 0, 10, 0},                // 5 as a 16-bit number
+      };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckStr().s_is_inrange(c.value, c.low, c.high), c.result)
         << c.value << " in " << c.low << ".." << c.high;

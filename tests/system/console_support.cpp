@@ -42,7 +42,9 @@ platform::Services console_services(platform::Console* console, platform::Keyboa
 }  // namespace
 
 ConsoleTest::ConsoleTest() : scope_(console_services(&console_, &keyboard_, &errors_)) {
-  keyboard_.on_dry = [] { ADD_FAILURE() << "the keyboard ran dry: the code asked for more keys than scripted"; };
+  keyboard_.on_dry = [] {
+    ADD_FAILURE() << "the keyboard ran dry: the code asked for more keys than scripted";
+  };
 }
 
 void ConsoleTest::TearDown() {

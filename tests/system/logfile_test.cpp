@@ -42,13 +42,13 @@ TEST_F(LogTest, NumberedLinesStartWithTheWholeNumber) {
   log_.cl_talk("コード数が正しいかも確認して下さい");
   log_.cl_talkn(123456, " が実際の問題数です。");
   EXPECT_EQ(held_lines(log_), (std::vector<std::string>{
-                            "57 行　解答行が空行です",
-                            "120 が実際の問題数です。",
-                            "3 行　設問行が空行です",
-                            "-5 x",
-                            "コード数が正しいかも確認して下さい",
-                            "123456 が実際の問題数です。",
-                        }));
+                                  "57 行　解答行が空行です",
+                                  "120 が実際の問題数です。",
+                                  "3 行　設問行が空行です",
+                                  "-5 x",
+                                  "コード数が正しいかも確認して下さい",
+                                  "123456 が実際の問題数です。",
+                              }));
   // The number buffer keeps what its five bytes hold, and no more.
   EXPECT_EQ(text_of(log_.cv_number), "1234");
 }
@@ -97,7 +97,8 @@ TEST_F(LogTest, SavedUnderTheNamePartWithEachLineEndedByCrLf) {
     EXPECT_EQ(log.cl_save(), 0);
     EXPECT_EQ(text_of(log.f_logname), c.logname);
     ASSERT_TRUE(files_.files.count(c.logname)) << c.logname;
-    EXPECT_EQ(files_.files[c.logname], "コメント行が長すぎます。max 68 \r\n9 行　説明行の文字数が多い max  68\r\n");
+    EXPECT_EQ(files_.files[c.logname],
+              "コメント行が長すぎます。max 68 \r\n9 行　説明行の文字数が多い max  68\r\n");
     EXPECT_EQ(log.cl_count, 2) << "saving keeps the lines";
   }
   EXPECT_EQ(errors(), "");
@@ -202,7 +203,8 @@ TEST_F(LogTest, EveryLogLineIsAlsoAFinding) {
                              F{2, "第２行　が不正です。", false},
                              F{0, " データ末の不要な行があります。", true},
                          }));
-  EXPECT_EQ(held_lines(log_)[3], "第２行　が不正です。") << "a finding with a line is logged without a number";
+  EXPECT_EQ(held_lines(log_)[3], "第２行　が不正です。")
+      << "a finding with a line is logged without a number";
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(RuleTest, UnitCountLine) {
                   {"+3", 1, {kUnitDigits}},
                   {"1 2", 1, {kTwoWords}},
                   {"a b", 1, {kTwoWords, kUnitDigits}},
-                  {"", 1, {kUnitRange}},      // no number at all is out of range
+                  {"", 1, {kUnitRange}},  // no number at all is out of range
                   {"   ", 1, {kUnitRange}},
                   {"65537", 1, {kUnitRange}},  // never wraps round to 1
               },
@@ -122,7 +122,7 @@ TEST_F(RuleTest, UnitNameLine) {
                   {"あいうえおかきくけこ", 0, {}},  // ten full-width characters are 20 bytes
                   {repeat("a", 21), 1, {kLong}},
                   {"あいうえおかきくけこa", 1, {kLong}},
-                  {repeat("a", 19) + " ", 0, {}},   // the trailing blank counts
+                  {repeat("a", 19) + " ", 0, {}},  // the trailing blank counts
                   {repeat("a", 20) + " ", 1, {kLong}},
                   {"noun verb", 1, {kSpaces}},
                   {"noun " + repeat("v", 30), 1, {kSpaces}},  // no length test then
@@ -246,9 +246,9 @@ TEST_F(RuleTest, AnswerWordMustBeAmongTheChoices) {
       {"apple orange", "@orange", 0, 0},
       {"apple orange", "I like @Apple .", 0, 1},       // case counts
       {"apple orange", "I like @ａｐｐｌｅ .", 0, 1},  // so does width
-      {"apple orange", "I like apple .", 0, 1},         // no question word
-      {"apple orange", "a@apple", 0, 1},                // @ inside a token makes none
-      {"apple orange", "@ then @apple", 0, 1},          // only the first question word counts
+      {"apple orange", "I like apple .", 0, 1},        // no question word
+      {"apple orange", "a@apple", 0, 1},               // @ inside a token makes none
+      {"apple orange", "@ then @apple", 0, 1},         // only the first question word counts
       {"apple orange", "@pear @apple", 0, 1},
       {"   ", "@apple", 0, 1},
       {"apple", "", 0, 1},
@@ -264,7 +264,7 @@ TEST_F(RuleTest, AnswerWordMustBeAmongTheChoices) {
     check.c_solkind = static_cast<int16_t>(c.kind);
     EXPECT_EQ(check.c_sol_qu2(c.choices, c.answer), c.result);
     EXPECT_EQ(held_lines(check), c.result ? std::vector<std::string>{"57 行　選択しに正解がありません"}
-                                    : std::vector<std::string>{});
+                                          : std::vector<std::string>{});
     if (c.result) {
       expect_row(" 行 選択しデータ不正です。", true);
     } else {
@@ -435,7 +435,8 @@ TEST_F(RuleTest, HeaderLines) {
     EXPECT_EQ(c.judge(check, c.input), c.result);
     EXPECT_EQ(text(16, c.row, 50), padded(c.shown, 50));
     EXPECT_EQ(colour(16, c.row), c.result ? 15 : 7);
-    EXPECT_EQ(held_lines(check), c.result ? std::vector<std::string>{std::string(c.logged)} : std::vector<std::string>{});
+    EXPECT_EQ(held_lines(check),
+              c.result ? std::vector<std::string>{std::string(c.logged)} : std::vector<std::string>{});
     // One bell, before anything is shown; no line number anywhere.
     EXPECT_EQ(stream().substr(0, 1), "\x07");
     EXPECT_EQ(bells() - bells_before, 1);

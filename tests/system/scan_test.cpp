@@ -94,15 +94,15 @@ TEST_F(ScanTest, KeysMoveTheMarkAndReturnOrEscTakeAChoice) {
   };
   const int space = 0x34, letter_a = 0x1D, f1 = 0x62;
   const Case cases[] = {
-      {3, {kScanReturn}, 0},                               // the mark starts on the first choice
-      {3, {kScanEsc}, 2},                                  // ESC takes the last choice
-      {3, {kScanDown, kScanEsc}, 2},                       // whatever is marked
-      {16, {kScanEsc}, 15},                                // the longest list of the system
-      {3, {kScanUp, kScanReturn}, 0},                      // no wrap at the top
-      {2, {kScanDown, kScanDown, kScanReturn}, 1},         // nor at the bottom
+      {3, {kScanReturn}, 0},                        // the mark starts on the first choice
+      {3, {kScanEsc}, 2},                           // ESC takes the last choice
+      {3, {kScanDown, kScanEsc}, 2},                // whatever is marked
+      {16, {kScanEsc}, 15},                         // the longest list of the system
+      {3, {kScanUp, kScanReturn}, 0},               // no wrap at the top
+      {2, {kScanDown, kScanDown, kScanReturn}, 1},  // nor at the bottom
       {3, {kScanRight, kScanRight, kScanLeft, kScanReturn}, 1},
       {3, {kScanDown, kScanDown, kScanUp, kScanReturn}, 1},
-      {3, {space, letter_a, f1, 0xFF, kScanReturn}, 0},    // other keys are read and change nothing
+      {3, {space, letter_a, f1, 0xFF, kScanReturn}, 0},  // other keys are read and change nothing
   };
   for (const Case& c : cases) {
     for (int key : c.keys) keyboard_.push(key);

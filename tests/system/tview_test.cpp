@@ -15,12 +15,26 @@ TEST_F(TViewTest, ColourNumbersWriteTheirSequences) {
     int colour;
     std::string_view bytes;
   };
-  const Case cases[] = {
-      {0, "\x1b[30m"},  {1, "\x1b[31m"},  {2, "\x1b[32m"},  {3, "\x1b[33m"},  {4, "\x1b[34m"},  {5, "\x1b[35m"},
-      {6, "\x1b[36m"},  {7, "\x1b[m"},    {10, "\x1b[40m"}, {11, "\x1b[41m"}, {12, "\x1b[42m"}, {13, "\x1b[43m"},
-      {14, "\x1b[44m"}, {15, "\x1b[45m"}, {16, "\x1b[46m"}, {17, "\x1b[47m"},
-      // No colour 8 or 9: nothing is written for them.
-      {8, ""}, {9, ""}, {37, ""}};
+  const Case cases[] = {{0, "\x1b[30m"},
+                        {1, "\x1b[31m"},
+                        {2, "\x1b[32m"},
+                        {3, "\x1b[33m"},
+                        {4, "\x1b[34m"},
+                        {5, "\x1b[35m"},
+                        {6, "\x1b[36m"},
+                        {7, "\x1b[m"},
+                        {10, "\x1b[40m"},
+                        {11, "\x1b[41m"},
+                        {12, "\x1b[42m"},
+                        {13, "\x1b[43m"},
+                        {14, "\x1b[44m"},
+                        {15, "\x1b[45m"},
+                        {16, "\x1b[46m"},
+                        {17, "\x1b[47m"},
+                        // No colour 8 or 9: nothing is written for them.
+                        {8, ""},
+                        {9, ""},
+                        {37, ""}};
   for (const Case& c : cases) {
     clear_stream();
     TView().tcol(c.colour);
@@ -85,9 +99,8 @@ TEST_F(TViewTest, NumbersAreSixteenBitDecimalsPaddedToTheWidth) {
     std::string_view written;
   };
   const Case cases[] = {
-      {-5, "-5  "},  {12, "12  "},        {0, "0   "},
-      {9999, "9999"}, {32767, "32767"},   {-32768, "-32768"},
-      {40000, "-25536"},  // a 16-bit value: 40000 wraps round
+      {-5, "-5  "},     {12, "12  "},       {0, "0   "},       {9999, "9999"},
+      {32767, "32767"}, {-32768, "-32768"}, {40000, "-25536"},  // a 16-bit value: 40000 wraps round
   };
   for (const Case& c : cases) {
     clear_stream();
@@ -114,15 +127,14 @@ TEST_F(TViewTest, StoredPositionColourAndWidthServeLaterOutputs) {
   view.tgetw(50);
   EXPECT_EQ(view.tv_isw, 1);
   view.tsay(16, 3, 13, "first");
-  view.tsay("second");         // at the stored position, in the stored colour
-  view.tsay(16, 4, "third");   // keeps the colour
-  view.tsay();                 // the held text again
-  view.tsay(7);                // a number at the stored position
-  EXPECT_EQ(stream(),
-            "\x1b[43m<16,3>" + padded("first", 50) + "<flush>" +  //
-                "\x1b[43m<16,3>" + padded("second", 50) + "<flush>" + "\x1b[43m<16,4>" + padded("third", 50) +
-                "<flush>" + "\x1b[43m<16,4>" + padded("third", 50) + "<flush>" + "\x1b[43m<16,4>" +
-                padded("7", 50) + "<flush>");
+  view.tsay("second");        // at the stored position, in the stored colour
+  view.tsay(16, 4, "third");  // keeps the colour
+  view.tsay();                // the held text again
+  view.tsay(7);               // a number at the stored position
+  EXPECT_EQ(stream(), "\x1b[43m<16,3>" + padded("first", 50) + "<flush>" +  //
+                          "\x1b[43m<16,3>" + padded("second", 50) + "<flush>" + "\x1b[43m<16,4>" +
+                          padded("third", 50) + "<flush>" + "\x1b[43m<16,4>" + padded("third", 50) +
+                          "<flush>" + "\x1b[43m<16,4>" + padded("7", 50) + "<flush>");
   EXPECT_EQ(text(16, 3, 50), padded("second", 50));
   EXPECT_EQ(text(16, 4, 50), padded("7", 50));
 }
