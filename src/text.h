@@ -24,7 +24,7 @@ inline std::string_view text_of(std::span<const char> buf) {
 inline void set_text(std::span<char> dst, std::string_view src) {
   if (dst.empty()) return;
   std::size_t n = src.size() < dst.size() - 1 ? src.size() : dst.size() - 1;
-  std::memcpy(dst.data(), src.data(), n);
+  if (n != 0) std::memcpy(dst.data(), src.data(), n);
   dst[n] = 0;
 }
 
