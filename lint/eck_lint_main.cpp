@@ -3,8 +3,11 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "lint/lint_check.h"
+#include "lint/lint_jobs.h"
 #include "lint/lint_options.h"
 #include "lint/lint_paths.h"
 #include "lint/lint_report.h"
@@ -46,6 +49,21 @@ int main(int argc, char** argv) {
 
   lint::Runner runner;
   int status = 0;
+  auto report = [&](lint::FileReport& r) {
+    reporter->file(r);
+    // The findings come out before the messages about them.
+    std::fflush(stdout);
+    put_err(lint::error_lines(r, cs));
+    if (!r.readable)
+      status = 2;
+    else if (r.errors != 0 && status == 0)
+      status = 1;
+  };
+
+  // Every path is looked at first; the reports then come in the order of
+  // the command line, each unreadable path in its place.
+  std::vector<lint::Target> targets;
+  std::vector<std::pair<std::size_t, lint::FileReport>> unreadable;
   for (const std::string& path : opt.paths) {
     lint::Expanded e = lint::expand_path(path);
     if (!e.error.empty()) {
@@ -53,23 +71,21 @@ int main(int argc, char** argv) {
       r.path = path;
       r.readable = false;
       r.messages.push_back(e.error);
-      put_err(lint::error_lines(r, cs));
-      reporter->file(r);
-      status = 2;
-      continue;
+      unreadable.emplace_back(targets.size(), std::move(r));
     }
-    for (const lint::Target& t : e.targets) {
-      lint::FileReport r = runner.check(t, opt.write_log);
-      // The findings come out before the messages about them.
-      reporter->file(r);
-      std::fflush(stdout);
-      put_err(lint::error_lines(r, cs));
-      if (!r.readable)
-        status = 2;
-      else if (r.errors != 0 && status == 0)
-        status = 1;
-    }
+    for (lint::Target& t : e.targets) targets.push_back(std::move(t));
   }
+  std::size_t next_unreadable = 0, reported = 0;
+  auto report_unreadable_before = [&](std::size_t position) {
+    for (; next_unreadable < unreadable.size() && unreadable[next_unreadable].first <= position; ++next_unreadable)
+      report(unreadable[next_unreadable].second);
+  };
+  lint::check_all(runner, targets, opt.write_log, opt.jobs > 0 ? opt.jobs : lint::default_jobs(),
+                  [&](lint::FileReport& r) {
+                    report_unreadable_before(reported++);
+                    report(r);
+                  });
+  report_unreadable_before(targets.size());
   reporter->finish();
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     put_err("eck-lint: cannot write the standard output\n");

@@ -118,6 +118,11 @@ FileReport Runner::check(const Target& target, bool write_log) {
     return report;
   }
 
+  if (target.listing && target.listing != listing_) {
+    platform::name_registry().adopt_listing(*target.listing);
+    listing_ = target.listing;
+  }
+
   auto cm = std::make_unique<eck::ControlMain>();
   Collector collector(report);
   cm->f_def();

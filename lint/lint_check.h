@@ -17,6 +17,10 @@ struct Target {
   std::string prefix;     // how the user named that directory: "" or ending in "/"
   std::string host_name;  // the file's name in the directory, host bytes
   std::string sys_name;   // the same name as the system holds it
+  // The host names of the listing the name was found in (the file alone
+  // when it was named by itself): how a name and its log name go back to
+  // the host depends on the names beside it.
+  std::shared_ptr<const std::vector<std::string>> listing;
   std::string path() const { return prefix + host_name; }
 };
 
@@ -59,6 +63,7 @@ class Runner {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::shared_ptr<const std::vector<std::string>> listing_;  // the one the host's names go by now
 };
 
 }  // namespace lint

@@ -41,8 +41,10 @@ Expanded expand_directory(const std::string& path) {
   std::string prefix = path == "." ? "" : path.ends_with('/') ? path : path + "/";
   platform::DirSearch* dirs = platform::services().dirs;
   platform::FindRecord rec;
+  auto listing = std::make_shared<std::vector<std::string>>();
   for (int r = dirs->findfirst(data_file_pattern(), 0, rec); r == 0; r = dirs->findnext(rec)) {
-    out.targets.push_back({path, prefix, platform::host_name(rec.name), rec.name});
+    out.targets.push_back({path, prefix, platform::host_name(rec.name), rec.name, listing});
+    listing->push_back(out.targets.back().host_name);
   }
   std::sort(out.targets.begin(), out.targets.end(),
             [](const Target& a, const Target& b) { return a.host_name < b.host_name; });
@@ -80,7 +82,8 @@ Expanded expand_path(const std::string& path) {
     t.host_name = path.substr(slash + 1);
   }
   // Named alone, the file takes the system name a listing of it would give.
-  t.sys_name = platform::name_registry().adopt_listing(std::span<const std::string>(&t.host_name, 1))[0];
+  t.listing = std::make_shared<std::vector<std::string>>(1, t.host_name);
+  t.sys_name = platform::name_registry().adopt_listing(*t.listing)[0];
   out.targets.push_back(std::move(t));
   return out;
 }

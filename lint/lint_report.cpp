@@ -12,7 +12,7 @@ std::string json_bool(bool b) { return b ? "true" : "false"; }
 
 std::string finding_line(const std::string& path, const Finding& f, Charset cs) {
   std::string s = host_out(path, cs);
-  if (f.line > 0) s += ":" + std::to_string(f.line);
+  if (f.line > 0) s.append(":").append(std::to_string(f.line));
   s += ':';
   // Most log texts begin with a blank of their own; it serves as the one
   // blank after the colon.
@@ -22,9 +22,10 @@ std::string finding_line(const std::string& path, const Finding& f, Charset cs) 
 }
 
 std::string summary_line(const FileReport& r, Charset cs) {
-  std::string s = host_out(r.path, cs) + ": " + std::to_string(r.errors) + (r.errors == 1 ? " error" : " errors");
-  s += r.interrupted ? ", check interrupted at line " : ", checked up to line ";
-  s += std::to_string(r.line);
+  std::string s = host_out(r.path, cs);
+  s.append(": ").append(std::to_string(r.errors)).append(r.errors == 1 ? " error" : " errors");
+  s.append(r.interrupted ? ", check interrupted at line " : ", checked up to line ");
+  s.append(std::to_string(r.line));
   return s;
 }
 

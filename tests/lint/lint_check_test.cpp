@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "lint/lint_jobs.h"
 #include "platform/testing/memfs.h"
 
 namespace lint {
@@ -39,7 +40,7 @@ class VanishingFiles : public platform::MemoryFileSystem {
   }
 };
 
-Target target(const std::string& name) { return {".", "", name, name}; }
+Target target(const std::string& name) { return {".", "", name, name, nullptr}; }
 
 TEST(LintCheck, GoodFileHasNoFindings) {
   platform::MemoryFileSystem fs;
@@ -99,6 +100,32 @@ TEST(LintCheck, FileLostDuringTheCheckIsNotReadable) {
     // Never a clean result for a file that was not read to its end.
     EXPECT_NE(r.errors, 0);
   }
+}
+
+TEST(LintJobs, ReportsCrossThePipeWhole) {
+  FileReport r;
+  r.path = "dir/\x83h.eds";
+  r.errors = 14;
+  r.line = 30;
+  r.interrupted = true;
+  r.warnings = 1;
+  r.findings = {{6, " \x8d\x73 text", false}, {0, "", true}};
+  r.log = "dir/\x83h.log";
+  r.not_shift_jis = true;
+  r.messages = {"Cannot open input file."};
+  const std::string bytes = encode_report(r);
+  FileReport back;
+  ASSERT_TRUE(decode_report(bytes, back));
+  EXPECT_EQ(encode_report(back), bytes);
+  EXPECT_EQ(back.findings[0].text, r.findings[0].text);
+  EXPECT_EQ(back.log, r.log);
+  // A report cut short, or with bytes after it, is refused.
+  for (std::size_t n : {std::size_t{0}, std::size_t{3}, bytes.size() / 2, bytes.size() - 1})
+    EXPECT_FALSE(decode_report(std::string_view(bytes).substr(0, n), back)) << n;
+  EXPECT_FALSE(decode_report(bytes + "x", back));
+  FileReport no_log;
+  ASSERT_TRUE(decode_report(encode_report(no_log), back));
+  EXPECT_FALSE(back.log.has_value());
 }
 
 }  // namespace

@@ -298,6 +298,33 @@ class PathsAndStatus(LintTest):
                 self.assertEqual(self.lines(r.stdout)[0], "ドリル１.eds:6: 行　設問行が空行です")
                 self.assertTrue(os.path.exists(log))
 
+    def test_workers_give_what_one_by_one_gives(self):
+        # Files of each kind, some of them sharing a log name: the log that
+        # stays is the one of the last file checked, as one by one.
+        kinds = [GOOD, EMPTY_QUESTION, SHORT, LONG_COMMENT, SURPLUS]
+        for i in range(40):
+            self.put("d/f%02d.eds" % i, kinds[i % len(kinds)])
+        self.put("d/f01.x.eds", LONG_COMMENT)
+        self.put("d/f06.second.eds", SHORT)
+        self.put("e/g.eds", EMPTY_QUESTION)
+        args = ["d", "missing.eds", "e/g.eds"]
+        results = {}
+        for jobs in ("1", "7"):
+            for fmt in ("--format=text", "--format=json"):
+                r = run(["-j", jobs, fmt, *args], self.dir)
+                results[jobs, fmt] = (r.returncode, r.stdout, r.stderr)
+            logs = {}
+            for n in sorted(os.listdir(os.path.join(self.dir, "d"))):
+                if n.endswith(".log"):
+                    with open(os.path.join(self.dir, "d", n), "rb") as f:
+                        logs[n] = f.read()
+                    os.remove(os.path.join(self.dir, "d", n))
+            results[jobs, "logs"] = logs
+        for key in ("--format=text", "--format=json", "logs"):
+            self.assertEqual(results["1", key], results["7", key], key)
+        self.assertEqual(results["1", "--format=text"][0], 2)
+        self.assertEqual(results["1", "logs"]["f01.log"], "コメント行が長すぎます。max 68 \r\n".encode("cp932"))
+
     def test_path_beginning_with_a_hyphen(self):
         self.put("-x.eds", EMPTY_QUESTION)
         r = run(["--", "-x.eds"], self.dir)

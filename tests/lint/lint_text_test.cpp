@@ -91,6 +91,9 @@ TEST(LintOptions, CommandLines) {
       {{"--format", "json"}, "--format takes", Format::Text, false, true, {}},
       {{"--format=csv"}, "--format takes", Format::Text, false, true, {}},
       {{"-z"}, "unknown option -z", Format::Text, false, true, {}},
+      {{"-j0"}, "--jobs takes", Format::Text, false, true, {}},
+      {{"--jobs=x"}, "--jobs takes", Format::Text, false, true, {}},
+      {{"-j", "2x"}, "--jobs takes", Format::Text, false, true, {}},
   };
   for (const Case& c : cases) {
     ParseResult r = parse_options(c.args);
@@ -106,6 +109,10 @@ TEST(LintOptions, CommandLines) {
   }
   EXPECT_TRUE(parse_options(std::vector<const char*>{"--help"}).options.help);
   EXPECT_TRUE(parse_options(std::vector<const char*>{"--version"}).options.version);
+  EXPECT_EQ(parse_options(std::vector<const char*>{"-j", "4", "a"}).options.jobs, 4);
+  EXPECT_EQ(parse_options(std::vector<const char*>{"-j3"}).options.jobs, 3);
+  EXPECT_EQ(parse_options(std::vector<const char*>{"--jobs=12"}).options.jobs, 12);
+  EXPECT_EQ(parse_options(std::vector<const char*>{"-j", "4", "a"}).options.paths, std::vector<std::string>{"a"});
 }
 
 }  // namespace
