@@ -76,13 +76,15 @@ TEST_F(MenuRunTest, NamesWorkFromTheMenuToTheEditor) {
   struct Case {
     const char* what;
     std::string host_stem;  // UTF-8
-    std::string shown;      // the first 16 bytes the menu shows
+    std::string shown;      // the first 16 bytes the menu shows; empty: not looked at
   };
   const std::string long_stem = bytes(251, 'n');  // 255 bytes with ".eds"
   const Case cases[] = {
       {"Japanese", utf8(u8"ドリル１"), padded("ドリル１.eds", 16)},
       {"100 bytes", bytes(96, 'm'), bytes(16, 'm')},
       {"255 bytes", long_stem, bytes(16, 'n')},
+      // Not UTF-8: the name is kept in the host's own bytes throughout.
+      {"bytes that do not convert", "caf\xE9", ""},
   };
   Drill drill;
   drill.problems = 1;  // no records: one error
@@ -95,7 +97,7 @@ TEST_F(MenuRunTest, NamesWorkFromTheMenuToTheEditor) {
     own.write(c.host_stem + ".eds", data);
     const Outcome out = runner.run({kScanReturn, kScanReturn, kScanReturn, kScanReturn, kScanReturn});
     ASSERT_EQ(out.keys.size(), 5u);
-    EXPECT_EQ(out.keys[0].text(5, 16, 16), c.shown);
+    if (!c.shown.empty()) EXPECT_EQ(out.keys[0].text(5, 16, 16), c.shown);
     EXPECT_EQ(row_text(out.keys[1], 2), padded(kBanner, 50));
     EXPECT_EQ(row_text(out.keys[4], 3), padded(kEditorFailed, 50));
     EXPECT_EQ(own.read(c.host_stem + ".log"),
