@@ -49,7 +49,7 @@ for page in eck eck-lint; do
   text=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$man1/$page.1" 2>"$work/man.err") || fail "man -l $page.1"
   [ ! -s "$work/man.err" ] || fail "man -l $page.1: $(cat "$work/man.err")"
   grep -q "^NAME" <<<"$text" || fail "$page.1 has no NAME section"
-  grep -q "^ *$page - " <<<"$text" || fail "$page.1 does not name $page"
+  grep -Eq "^ *$page +- " <<<"$text" || fail "$page.1 does not name $page"
 done
 grep -q "チェックするデータを選びなさい" <<<"$(MANPAGER=cat man -l "$man1/eck.1")" || fail "eck.1 lost its Japanese"
 echo "install_test: ok"
