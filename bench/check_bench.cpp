@@ -29,7 +29,9 @@ std::string repeat(const std::string& piece, int n) {
   return out;
 }
 
-std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+std::string two_digits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
 
 // 68 bytes: the limit of question, answer and explanation lines.
 std::string record(int k) {
@@ -54,8 +56,8 @@ std::string record(int k) {
 }
 
 std::string largest_data_file() {
-  std::string out = repeat("コ", 34) + "\n";             // comment line, 68 bytes
-  out += repeat("題", 10) + " 600\n";                    // title of 20 bytes, 600 problems
+  std::string out = repeat("コ", 34) + "\n";  // comment line, 68 bytes
+  out += repeat("題", 10) + " 600\n";         // title of 20 bytes, 600 problems
   out += "12\n";
   for (int u = 0; u < 12; ++u) out += repeat("単", 9) + two_digits(u) + "\n";  // 20 bytes
   for (int k = 0; k < 600; ++k) out += record(k);
@@ -81,8 +83,12 @@ void BM_CheckCycle(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(fs.files["max.eds"].size()));
 }
-BENCHMARK(BM_CheckCycle<platform::ScreenConsole>)->Name("CheckCycle/ScreenConsole")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CheckCycle<platform::NullConsole>)->Name("CheckCycle/NullConsole")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckCycle<platform::ScreenConsole>)
+    ->Name("CheckCycle/ScreenConsole")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckCycle<platform::NullConsole>)
+    ->Name("CheckCycle/NullConsole")
+    ->Unit(benchmark::kMicrosecond);
 
 // The same file's lines, read once through as a pass reads them.
 void BM_ReadLines(benchmark::State& state) {

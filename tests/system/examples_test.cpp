@@ -61,22 +61,28 @@ TEST(ExamplesTest, EachExampleShowsWhatItSays) {
       {"amari.eds", 0, {std::string(texts::kSurplusLines), std::string(texts::kSurplusHint)}},
       {"komento.eds", 2, {"コメント行が長すぎます。max 68 "}},
       {"hyoudai.eds", 1, {"データの表題が長すぎます。 max 20", "問題数が範囲外です。  max 600"}},
-      {"tangen.eds", 3,
+      {"tangen.eds",
+       3,
        {"5 行　単元名に半角スペースが使われている", "6 行　単元名が長すぎる  max 半角20",
         std::string(texts::kCheckUnitCount)}},
-      {"sentaku.eds", 4,
+      {"sentaku.eds",
+       4,
        {"7 行　選択しに正解がありません", "12 行　文字数が多すぎる選択しがある  max 20",
         "17 行　選択しに正解がありません", "18 行  @の後に語がありません"}},
-      {"kakikomi.eds", 3,
-       {"13 行 解答行 @ の含まれる語が不正です", "13 行　設問部分が不正。半角英字と（. ' ）以外が使われている",
-        "18 行 解答行 @ の含まれる語が不正です", "18 行　設問部分が不正。半角英字と（. ' ）以外が使われている",
-        "23 行　解答行の設問がありません"}},
-      {"bunshou.eds", 2,
+      {"kakikomi.eds",
+       3,
+       {"13 行 解答行 @ の含まれる語が不正です",
+        "13 行　設問部分が不正。半角英字と（. ' ）以外が使われている",
+        "18 行 解答行 @ の含まれる語が不正です",
+        "18 行　設問部分が不正。半角英字と（. ' ）以外が使われている", "23 行　解答行の設問がありません"}},
+      {"bunshou.eds",
+       2,
        {"8 行　文末のマークは１トークンにしてください", "13 行　解答行の単語数が多すぎる      max 14"}},
       {"kazu.eds", 1, {std::string(texts::kLinesMissing), "2" + std::string(texts::kRealCount)}},
   };
   TempDir dir;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(ECK_SOURCE_DIR) / "examples"))
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(ECK_SOURCE_DIR) / "examples"))
     std::filesystem::copy(entry.path(), dir.path() / entry.path().filename());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

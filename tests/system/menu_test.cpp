@@ -24,8 +24,9 @@ class MenuRunTest : public ::testing::Test {
 
 TEST_F(MenuRunTest, OrdinaryDataFilesOnlySortedByTheirBytes) {
   Drill drill;
-  for (const std::string& name : {std::string("b.eds"), std::string("A.EDS"), utf8(u8"ドリル１.eds"),
-                                   std::string("c.txt"), std::string("d.eds.bak"), std::string(".hidden.eds")}) {
+  for (const std::string& name :
+       {std::string("b.eds"), std::string("A.EDS"), utf8(u8"ドリル１.eds"), std::string("c.txt"),
+        std::string("d.eds.bak"), std::string(".hidden.eds")}) {
     dir.write(name, drill.text());
   }
   std::filesystem::create_directory(dir.path() / "folder.eds");
@@ -40,7 +41,8 @@ TEST_F(MenuRunTest, OrdinaryDataFilesOnlySortedByTheirBytes) {
 
 TEST_F(MenuRunTest, AtMostFifteenFilesAreListed) {
   Drill drill;
-  for (int i = 0; i < 16; ++i) dir.write("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".eds", drill.text());
+  for (int i = 0; i < 16; ++i)
+    dir.write("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".eds", drill.text());
   const Outcome out = runner.run({kScanEsc, kScanReturn});
   const platform::Screen& menu = out.keys[0];
   EXPECT_EQ(menu.text(5, 16, 16), padded("f00.eds", 16));

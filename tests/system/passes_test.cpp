@@ -26,12 +26,6 @@ class PassesTest : public ::testing::Test {
 const std::vector<int> kCleanRun{kScanReturn, kScanReturn, kScanReturn, kScanReturn};
 const std::vector<int> kEndedRun{kScanReturn, kScanReturn, kScanReturn, kScanEsc, kScanReturn};
 
-std::string log_of(std::initializer_list<std::string_view> all) {
-  std::string out;
-  for (std::string_view l : all) out.append(l).append("\r\n");
-  return out;
-}
-
 // The declared number is read from line 2 as C reads a number: a leading 0
 // means octal, 0x hexadecimal, and reading stops at the first other byte.
 // Each file holds as many records as the number should be, so a number read
@@ -131,11 +125,11 @@ TEST_F(PassesTest, LinesAfterTheHeaderAgainstTheDeclaredProblems) {
   struct Case {
     const char* name;
     int declared;
-    int records;        // whole good records
-    int extra;          // lines after them ("x"), or -1: the last record's last line missing
+    int records;  // whole good records
+    int extra;    // lines after them ("x"), or -1: the last record's last line missing
     bool trailing_empty;
     std::string_view row7;
-    std::string log;    // empty: no log written
+    std::string log;  // empty: no log written
   };
   const std::string missing = log_of({kLinesMissing, std::string("1") + std::string(kRealCount)});
   const std::string surplus = log_of({kSurplusLines, kSurplusHint});

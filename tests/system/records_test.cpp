@@ -37,12 +37,6 @@ class RecordsTest : public ::testing::Test {
   std::unique_ptr<ControlMain> checker;
 };
 
-std::string log_of(std::initializer_list<std::string_view> all) {
-  std::string out;
-  for (std::string_view l : all) out.append(l).append("\r\n");
-  return out;
-}
-
 TEST_F(RecordsTest, TwoGoodRecordsAreLines5To14) {
   const Outcome out = check({choice_record(), sentence_record()}, false);
   EXPECT_EQ(checker->cb_problem, 2);
@@ -69,9 +63,7 @@ TEST_F(RecordsTest, TwoFindingsOnTheChoicesLine) {
 }
 
 // A key-in record with four bad lines.
-Record four_errors() {
-  return {"0 1", "", "x", "答えを書きなさい", bytes(69, 'e')};
-}
+Record four_errors() { return {"0 1", "", "x", "答えを書きなさい", bytes(69, 'e')}; }
 
 // The limit is looked at after each whole record: the ninth error in the
 // third record ends the pass there, and that record does not count.
@@ -131,7 +123,8 @@ TEST_F(RecordsTest, BadCodeLineKeepsTheEarlierAnswerKind) {
   // answer among the choices.
   check({choice_record(), second});
   EXPECT_EQ(checker->c_solkind, 0);
-  EXPECT_EQ(log(), log_of({"10 行　コード行 数字が設定範囲外", "12 行　選択し行が空行です", "12 行　選択しに正解がありません"}));
+  EXPECT_EQ(log(), log_of({"10 行　コード行 数字が設定範囲外", "12 行　選択し行が空行です",
+                           "12 行　選択しに正解がありません"}));
 }
 
 // Answer lines in whole records, judged by the kind of their record.
@@ -146,9 +139,10 @@ TEST_F(RecordsTest, AnswerLinesOfEachKind) {
     return r;
   };
   const Case cases[] = {
-      {"key-in: Japanese words whose second bytes are 0x40", with_answer(keyin_record(), "病院で @cat を見た。"),
+      {"key-in: Japanese words whose second bytes are 0x40",
+       with_answer(keyin_record(), "病院で @cat を見た。"), "<no log>"},
+      {"key-in: ァ and a full-width space in the sentence", with_answer(keyin_record(), "ァ　ア @cat ."),
        "<no log>"},
-      {"key-in: ァ and a full-width space in the sentence", with_answer(keyin_record(), "ァ　ア @cat ."), "<no log>"},
       {"key-in: @ inside a word", with_answer(keyin_record(), "ab@c @cat ."),
        log_of({"8 行 解答行 @ の含まれる語が不正です",
                "8 行　設問部分が不正。半角英字と（. ' ）以外が使われている"})},

@@ -14,7 +14,9 @@
 
 namespace eck::test {
 
-std::string utf8(std::u8string_view text) { return {reinterpret_cast<const char*>(text.data()), text.size()}; }
+std::string utf8(std::u8string_view text) {
+  return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
 
 // ------------------------------------------------------------ TempDir
 
@@ -125,6 +127,12 @@ std::string lines(std::initializer_list<std::string_view> all) {
 std::string lines(const std::vector<std::string>& all) {
   std::string out;
   for (const std::string& l : all) out += l + "\n";
+  return out;
+}
+
+std::string log_of(std::initializer_list<std::string_view> all) {
+  std::string out;
+  for (std::string_view l : all) out.append(l).append("\r\n");
   return out;
 }
 

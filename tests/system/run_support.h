@@ -76,8 +76,8 @@ class WatchingKeyboard : public ScreenKeepingKeyboard {
 
 struct Outcome {
   std::vector<platform::Screen> keys;  // the screen as each key was taken, in order
-  platform::Screen screen;     // the screen when the run had ended
-  std::string errors;          // what went to the standard error stream
+  platform::Screen screen;             // the screen when the run had ended
+  std::string errors;                  // what went to the standard error stream
 };
 
 // One whole run of the checker on the current directory. Each run fails the
@@ -101,6 +101,9 @@ struct Runner {
 // Lines, each ended with a line feed.
 std::string lines(std::initializer_list<std::string_view> all);
 std::string lines(const std::vector<std::string>& all);
+
+// The bytes of an error log holding these lines, each ended with CR LF.
+std::string log_of(std::initializer_list<std::string_view> all);
 
 // A problem record: code, question, choices, answer and explanation lines.
 using Record = std::array<std::string, 5>;

@@ -84,9 +84,10 @@ TEST_F(RunTest, LeavingTheMenuChecksNothing) {
     const char* name;
     std::vector<int> keys;
   };
-  for (const Case& c : {Case{"ESC", {kScanEsc, kScanReturn}},
-                        Case{"RETURN on the cancel line", {kScanDown, kScanDown, kScanReturn, kScanReturn}},
-                        Case{"cursor down past the end", {kScanDown, kScanDown, kScanDown, kScanReturn, kScanReturn}}}) {
+  for (const Case& c :
+       {Case{"ESC", {kScanEsc, kScanReturn}},
+        Case{"RETURN on the cancel line", {kScanDown, kScanDown, kScanReturn, kScanReturn}},
+        Case{"cursor down past the end", {kScanDown, kScanDown, kScanDown, kScanReturn, kScanReturn}}}) {
     SCOPED_TRACE(c.name);
     const Outcome out = runner.run(c.keys);
     const platform::Screen& final_wait = out.keys.back();
@@ -220,8 +221,8 @@ TEST_F(RunTest, LogIsNamedAfterTheDataFileAndReplacedWhole) {
   Drill drill;
   drill.problems = 1;  // no records: one error, two log lines
   const std::string expected = std::string(kLinesMissing) + "\r\n0" + std::string(kRealCount) + "\r\n";
-  for (const Case& c : {Case{"DRILL.EDS", "DRILL.log"}, Case{"unit.1.eds", "unit.log"},
-                        Case{"lesson.eds", "lesson.log"}}) {
+  for (const Case& c :
+       {Case{"DRILL.EDS", "DRILL.log"}, Case{"unit.1.eds", "unit.log"}, Case{"lesson.eds", "lesson.log"}}) {
     SCOPED_TRACE(c.data);
     TempDir own;
     own.write(c.data, drill.text());
@@ -251,10 +252,10 @@ TEST_F(RunTest, EditorThatCannotBeUsedEndsTheRun) {
     std::string settings;
     std::string_view message;
   };
-  for (const Case& c : {Case{"no eck.sys", false, "", kNoEditor},
-                        Case{"eck.sys without a name", true, "0 0\n", kNoEditor},
-                        Case{"editor not on PATH", true, "0 0 noeditor\n", kEditorFailed},
-                        Case{"editor ends with status 1", true, "0 0 fails\n", kEditorFailed}}) {
+  for (const Case& c :
+       {Case{"no eck.sys", false, "", kNoEditor}, Case{"eck.sys without a name", true, "0 0\n", kNoEditor},
+        Case{"editor not on PATH", true, "0 0 noeditor\n", kEditorFailed},
+        Case{"editor ends with status 1", true, "0 0 fails\n", kEditorFailed}}) {
     SCOPED_TRACE(c.name);
     dir.remove("eck.sys");
     if (c.write_settings) dir.write("eck.sys", c.settings);
@@ -303,7 +304,8 @@ TEST_F(RunTest, ChoosingTheEndKeepsTheLogAndEndsAfterOneKey) {
   dir.write("eck.sys", "0 0 fails\n");
   dir.script("fails", "touch ran.txt; exit 1");
   dir.write("drill.eds", one_error_file());
-  const Outcome out = runner.run({kScanReturn, kScanReturn, kScanReturn, kScanDown, kScanReturn, kScanReturn});
+  const Outcome out =
+      runner.run({kScanReturn, kScanReturn, kScanReturn, kScanDown, kScanReturn, kScanReturn});
   ASSERT_EQ(out.keys.size(), 6u);
   EXPECT_EQ(out.keys[4].text(4, 16, 2), kMarker);
   EXPECT_TRUE(dir.exists("drill.log"));
