@@ -109,6 +109,7 @@ no_process_left() {  # pid...
 
 run_scenario() {
   scenario=$1
+  echo "faults_test: $1"
   "$@"
   tm kill-session -t "$1" 2>/dev/null
 }
@@ -404,6 +405,46 @@ EOF
   no_process_left "$pid" "$editor"
 }
 
+# The stop key (Ctrl-Z) while the editor runs stops the editor and the run
+# together and gives the shell its terminal; after fg and the editor's
+# return the next cycle is drawn whole, with nothing of the editor left.
+stop_and_continue() {
+  local d s=stop_and_continue pid
+  d=$(new_dir stop)
+  long_comment_file "$d/a.eds"
+  printf '0 0 stopedit\n' >"$d/eck.sys"
+  printf '#!/bin/sh\necho "editor waiting"\nwhile [ ! -e done ]; do sleep 0.05; done\nexit 0\n' >"$d/bin/stopedit"
+  chmod +x "$d/bin/stopedit"
+  start $s "$d" || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  keys $s Enter
+  wait_for $s "$PROMPT" || return
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  keys $s Enter
+  wait_for $s "editor waiting" || return
+  pid=$(eck_pid $s)
+  keys $s C-z
+  wait_for $s "Stopped" || { fail "the stop key did not stop the editor and the run"; return; }
+  type_line $s "fg"
+  sleep 0.3
+  : >"$d/done"
+  wait_for $s "$PROMPT" || fail "the next cycle was not drawn after the stopped editor returned"
+  screen $s | grep -qF "editor waiting" && fail "the editor's output stayed over the screen"
+  keys $s Enter
+  wait_for $s "$CLOSING" || return
+  keys $s Escape
+  sleep 0.3
+  keys $s Enter
+  # The shell went on with the command line when the run stopped; the
+  # status of fg is the run's.
+  no_process_left "$pid"
+  type_line $s "echo fg-rc=\$?"
+  wait_for $s "fg-rc=0" || fail "eck did not end with status 0"
+  check_terminal $s "$d"
+}
+
 # The terminal made too small during a check and during a choice, then large
 # again: the screen comes back whole, exactly as it was, and the keys act.
 resize_during_run() {
@@ -449,7 +490,8 @@ resize_during_run() {
 }
 
 for s in vanished_data_file vanished_after_header log_not_writable settings_unreadable unprivileged \
-    editor_failures editor_strange_mode signals_during_check signals_during_editor resize_during_run; do
+    editor_failures editor_strange_mode signals_during_check signals_during_editor stop_and_continue \
+    resize_during_run; do
   run_scenario $s
 done
 
