@@ -110,17 +110,18 @@ FileReport Runner::check(const Target& target, bool write_log) {
     report.messages.push_back("the file name is too long");
     return report;
   }
+  // The names of the file's listing decide how its name, and its log's,
+  // reach the host.
+  if (target.listing && target.listing != listing_) {
+    platform::name_registry().adopt_listing(*target.listing);
+    listing_ = target.listing;
+  }
   // eck lists a data file it cannot open but never checks it; neither does
   // this, and no log is written for it.
   if (!read_encoding(target.sys_name, report.not_shift_jis)) {
     report.readable = false;
     report.messages.push_back("cannot be read");
     return report;
-  }
-
-  if (target.listing && target.listing != listing_) {
-    platform::name_registry().adopt_listing(*target.listing);
-    listing_ = target.listing;
   }
 
   auto cm = std::make_unique<eck::ControlMain>();

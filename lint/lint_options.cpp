@@ -68,7 +68,7 @@ std::string usage_text() {
          "\n"
          "  --format=text   one line per finding, PATH:LINE: TEXT or PATH: TEXT (default)\n"
          "  --format=json   one JSON document on the standard output\n"
-         "  -q, --quiet     print only the summary line of each file with errors\n"
+         "  -q, --quiet     print only the summary line of each file with errors (text)\n"
          "      --no-log    write no error log beside the data files\n"
          "  -j, --jobs=N    check N files at a time (default: one per processor)\n"
          "  -h, --help      show this help and exit\n"

@@ -182,13 +182,23 @@ class Json(LintTest):
 
     def test_names_that_are_not_utf8_come_back_byte_for_byte(self):
         name = b"\x83h\x83\x8a\x83\x8b.eds"  # a Shift-JIS name, not UTF-8
-        self.put(name, EMPTY_QUESTION)
-        r = run(["--format=json", "."], self.dir)
-        doc = json.loads(r.stdout.decode("utf-8"))
-        f = doc["files"][0]
-        self.assertEqual(f["path"].encode("utf-8", "surrogateescape"), name)
-        self.assertEqual(f["log"].encode("utf-8", "surrogateescape"), b"\x83h\x83\x8a\x83\x8b.log")
-        self.assertTrue(os.path.exists(os.path.join(self.dir.encode(), b"\x83h\x83\x8a\x83\x8b.log")))
+        self.put(b"d1/" + name, EMPTY_QUESTION)
+        # A later listing of other names must not change how the first
+        # directory's names reach the host.
+        self.put("d2/other.eds", EMPTY_QUESTION)
+        for args in (["."], ["d1", "d2"], ["d1/" + os.fsdecode(name), "d2"]):
+            with self.subTest(args=args):
+                cwd = os.path.join(self.dir, "d1") if args == ["."] else self.dir
+                r = run(["--format=json", "-j1", *args], cwd)
+                doc = json.loads(r.stdout.decode("utf-8"))
+                f = doc["files"][0]
+                prefix = b"" if args == ["."] else b"d1/"
+                self.assertEqual(f["path"].encode("utf-8", "surrogateescape"), prefix + name)
+                self.assertEqual(f["log"].encode("utf-8", "surrogateescape"),
+                                 prefix + b"\x83h\x83\x8a\x83\x8b.log")
+                log = os.path.join(self.dir.encode(), b"d1", b"\x83h\x83\x8a\x83\x8b.log")
+                self.assertTrue(os.path.exists(log))
+                os.remove(log)
 
     def test_empty_run_is_still_a_document(self):
         r = run(["--format=json"], self.dir)
