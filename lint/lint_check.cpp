@@ -1,5 +1,7 @@
 #include "lint/lint_check.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstring>
 
@@ -32,6 +34,42 @@ class AnsweringKeyboard : public platform::Keyboard {
 class NoProcess : public platform::Process {
  public:
   int spawnlp(std::string_view, std::span<const std::string>) override { return 1; }
+};
+
+// The files as the checker sees them, except that the log may never be
+// created over the data file itself: a data file named NAME.log, or a log
+// name that is a link to the data file, would otherwise be emptied and
+// overwritten with its own findings.
+class GuardedFiles : public platform::FileSystem {
+ public:
+  explicit GuardedFiles(platform::FileSystem& inner) : inner_(inner) {}
+
+  void guard(std::string data_name, const std::string& host_name) {
+    data_name_ = std::move(data_name);
+    have_id_ = ::stat(host_name.c_str(), &data_) == 0;
+    refused = false;
+  }
+
+  std::unique_ptr<platform::InputFile> open_read(std::string_view name) override {
+    return inner_.open_read(name);
+  }
+  std::unique_ptr<platform::OutputFile> create(std::string_view name) override {
+    struct stat st {};
+    if (name == data_name_ || (have_id_ && ::stat(platform::host_name(name).c_str(), &st) == 0 &&
+                               st.st_dev == data_.st_dev && st.st_ino == data_.st_ino)) {
+      refused = true;
+      return nullptr;
+    }
+    return inner_.create(name);
+  }
+
+  bool refused = false;
+
+ private:
+  platform::FileSystem& inner_;
+  std::string data_name_;
+  struct stat data_ {};
+  bool have_id_ = false;
 };
 
 class KeptErrors : public platform::ErrorStream {
@@ -83,7 +121,8 @@ void split_messages(const std::string& text, std::vector<std::string>& out) {
 
 struct Runner::Impl {
   Impl(platform::FileSystem& files, platform::DirSearch& dirs)
-      : services({&console, &keyboard, &files, &dirs, &process, &errors}) {}
+      : guarded(files), services({&console, &keyboard, &guarded, &dirs, &process, &errors}) {}
+  GuardedFiles guarded;
   platform::NullConsole console;
   AnsweringKeyboard keyboard;
   NoProcess process;
@@ -124,6 +163,7 @@ FileReport Runner::check(const Target& target, bool write_log) {
     return report;
   }
 
+  impl_->guarded.guard(target.sys_name, target.host_name);
   auto cm = std::make_unique<eck::ControlMain>();
   Collector collector(report);
   cm->f_def();
@@ -137,11 +177,11 @@ FileReport Runner::check(const Target& target, bool write_log) {
   report.line = cm->cb_line;
   report.interrupted = cm->cb_errors > 8;
   if (cm->ds_unreadable) report.readable = false;
-  if (cm->cb_errors != 0 && write_log && cm->cl_save() == 0) {
-    std::string log_name = platform::host_name(eck::text_of(cm->f_logname));
-    report.log = target.prefix + log_name;
+  if (cm->cb_errors != 0 && write_log) {
+    if (cm->cl_save() == 0) report.log = target.prefix + platform::host_name(eck::text_of(cm->f_logname));
   }
   split_messages(impl_->errors.kept, report.messages);
+  if (impl_->guarded.refused) report.messages.emplace_back("no log written: its name is the data file's own");
   return report;
 }
 

@@ -297,6 +297,24 @@ class PathsAndStatus(LintTest):
         with open(log, "rb") as f:
             self.assertEqual(f.read(), "6 行　設問行が空行です\r\n".encode("cp932"))
 
+    def test_the_log_never_replaces_the_data_file(self):
+        # A data file named like its own log, and a log name that is a link
+        # to the data file: both keep their bytes, and no log is reported.
+        self.put("notes.log", EMPTY_QUESTION)
+        self.put("real.eds", EMPTY_QUESTION)
+        os.symlink("real.eds", os.path.join(self.dir, "linked.log"))
+        os.symlink("real.eds", os.path.join(self.dir, "linked.eds"))
+        for name in ("notes.log", "linked.eds"):
+            with self.subTest(name=name):
+                r = run(["--format=json", name], self.dir)
+                self.assertEqual(r.returncode, 1)
+                f = json.loads(r.stdout)["files"][0]
+                self.assertEqual((f["errors"], f["log"]), (1, None))
+                self.assertIn("no log written: its name is the data file's own", f["messages"])
+                self.assertIn(f"eck-lint: {name}: no log written", r.stderr.decode())
+                with open(os.path.join(self.dir, name), "rb") as data:
+                    self.assertEqual(data.read(), EMPTY_QUESTION)
+
     def test_japanese_names(self):
         self.put("ドリル１.eds", EMPTY_QUESTION)
         log = os.path.join(self.dir, "ドリル１.log")
