@@ -99,11 +99,7 @@ bool always_wide(char32_t cp) {
 }
 
 bool same_view(const Screen& a, const Screen& b) {
-  if (a.bells != b.bells || a.cursor_hidden != b.cursor_hidden) return false;
-  for (int row = 1; row <= Screen::kRows; ++row)
-    for (int col = 1; col <= Screen::kCols; ++col)
-      if (!(a.at(col, row) == b.at(col, row))) return false;
-  return true;
+  return a.bells == b.bells && a.cursor_hidden == b.cursor_hidden && a.same_cells(b);
 }
 
 Renderer::Renderer(TerminalFacts facts, TerminalCaps caps)
@@ -122,17 +118,22 @@ const Glyph& Renderer::glyph(std::uint16_t code) {
   const char32_t cp = to_utf8_.convert(sjis, utf8) ? first_code_point(utf8) : 0;
   if (cp != 0 && !is_control(cp)) {
     g.wide = always_wide(cp);
-    g.ok = utf8_to_host_ ? utf8_to_host_->convert(utf8, g.bytes) : (g.bytes = utf8, true);
+    g.ok = host_text(utf8, g.bytes);
   }
   return glyphs_.emplace(code, std::move(g)).first->second;
+}
+
+bool Renderer::host_text(std::string_view utf8, std::string& out) {
+  if (utf8_to_host_) return utf8_to_host_->convert(utf8, out);
+  out.assign(utf8);
+  return true;
 }
 
 bool Renderer::can_show_japanese() {
   // Kana and a kanji, and the box drawing the frame is made of.
   if (!glyph(0x82a0).ok || !glyph(0x955c).ok) return false;
-  if (!utf8_to_host_) return true;
   std::string out;
-  return utf8_to_host_->ok() && utf8_to_host_->convert(kHorizontal, out);
+  return host_text(kHorizontal, out);
 }
 
 Renderer::Attr Renderer::attr_of(int colour) const {
@@ -204,19 +205,16 @@ void Renderer::draw_unit(int row, int col, const Cell& first, const Cell* second
   if (const FramePiece* piece = frame_piece(code)) {
     set_attr(attr);
     std::string g, h;
-    const bool boxes = utf8_to_host_ ? utf8_to_host_->convert(piece->glyph, g) : (g = piece->glyph, true);
-    if (!boxes) g.assign(1, piece->fallback);
+    const bool boxes = host_text(piece->glyph, g) && host_text(kHorizontal, h);
+    if (!boxes) {
+      g.assign(1, piece->fallback);
+      h.assign(1, '-');
+    }
+    if (!piece->joins_right) h.assign(1, ' ');
     if (facts_.ambiguous_wide && boxes) {
       put(row, col + 1, " ", 1);
       put(row, col, g, 0);
     } else {
-      if (!piece->joins_right) {
-        h = " ";
-      } else if (!boxes) {
-        h = "-";
-      } else {
-        h = utf8_to_host_ ? (utf8_to_host_->convert(kHorizontal, h), h) : kHorizontal;
-      }
       put(row, col, g, boxes ? 0 : 1);
       put(row, col + 1, h, boxes ? 0 : 1);
     }

@@ -105,6 +105,8 @@ class Renderer {
     bool reverse = false;
     bool operator==(const Attr&) const = default;
   };
+  // UTF-8 text in the locale's character set; false when it has no such text.
+  bool host_text(std::string_view utf8, std::string& out);
   Attr attr_of(int colour) const;
   void set_attr(Attr a);
   void move_to(int row, int col);

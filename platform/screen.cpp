@@ -34,8 +34,16 @@ std::string Screen::text(int row, int col, int n) const {
   return out;
 }
 
+void Screen::set(int col, int row, Cell cell) {
+  Cell& old = at(col, row);
+  if (old == cell) return;
+  old = cell;
+  ++revision_;
+}
+
 void Screen::clear() {
   cells_.fill(Cell{});
+  ++revision_;
   cursor_x = 1;
   cursor_y = 1;
 }
@@ -43,16 +51,10 @@ void Screen::clear() {
 // Blanks the other half of a double-byte character whose one half is about
 // to be overwritten, so that no half character is left on the screen.
 void Screen::break_pair(int col, int row) {
-  Cell& cell = at(col, row);
-  if (cell.part == Cell::Part::Lead && col < kCols) {
-    Cell& trail = at(col + 1, row);
-    trail.byte = ' ';
-    trail.part = Cell::Part::Single;
-  } else if (cell.part == Cell::Part::Trail && col > 1) {
-    Cell& lead = at(col - 1, row);
-    lead.byte = ' ';
-    lead.part = Cell::Part::Single;
-  }
+  const Cell& cell = at(col, row);
+  const int other = cell.part == Cell::Part::Lead ? col + 1 : cell.part == Cell::Part::Trail ? col - 1 : 0;
+  if (other < 1 || other > kCols) return;
+  set(other, row, Cell{' ', at(other, row).colour, Cell::Part::Single});
 }
 
 void Screen::put(unsigned char byte) {
@@ -61,7 +63,7 @@ void Screen::put(unsigned char byte) {
   if (cursor_x <= kCols) ++cursor_x;
   if (col < 1 || col > kCols || row < 1 || row > kRows) return;
   break_pair(col, row);
-  at(col, row) = Cell{byte, static_cast<std::uint8_t>(attribute), Cell::Part::Single};
+  set(col, row, Cell{byte, static_cast<std::uint8_t>(attribute), Cell::Part::Single});
 }
 
 void Screen::put_pair(unsigned char lead, unsigned char trail) {
@@ -73,8 +75,8 @@ void Screen::put_pair(unsigned char lead, unsigned char trail) {
   break_pair(col, row);
   break_pair(col + 1, row);
   const auto colour = static_cast<std::uint8_t>(attribute);
-  at(col, row) = Cell{lead, colour, Cell::Part::Lead};
-  at(col + 1, row) = Cell{trail, colour, Cell::Part::Trail};
+  set(col, row, Cell{lead, colour, Cell::Part::Lead});
+  set(col + 1, row, Cell{trail, colour, Cell::Part::Trail});
 }
 
 void ScreenConsole::write(std::string_view bytes) {

@@ -54,11 +54,24 @@ class Screen {
   bool lines25 = false;
   int bells = 0;
 
-  bool operator==(const Screen&) const = default;
+  // Equal screens show the same and stand in the same state; how they came
+  // to be (their revision) does not count.
+  bool operator==(const Screen& o) const {
+    return cursor_x == o.cursor_x && cursor_y == o.cursor_y && attribute == o.attribute &&
+           cursor_hidden == o.cursor_hidden && fkey_line_hidden == o.fkey_line_hidden && lines25 == o.lines25 &&
+           bells == o.bells && cells_ == o.cells_;
+  }
+  // The same cells, whatever the cursor and the attribute.
+  bool same_cells(const Screen& o) const { return cells_ == o.cells_; }
+  // Goes up whenever a cell changes, so that a screen redrawn with the same
+  // contents again and again is seen to be unchanged at a glance.
+  std::uint64_t revision() const { return revision_; }
 
  private:
   void break_pair(int col, int row);
+  void set(int col, int row, Cell cell);
   std::array<Cell, kCols * kRows> cells_{};
+  std::uint64_t revision_ = 0;
 };
 
 // A console whose screen is a Screen: the in-memory screen of the tests and

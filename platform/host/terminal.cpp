@@ -309,7 +309,13 @@ void Terminal::draw(bool whole) {
     return;
   }
   whole = whole || whole_pending_ || notice_shown_;
-  if (!whole && same_view(shown_, next)) return;
+  const bool untouched = next.revision() == shown_.revision() && next.bells == shown_.bells &&
+                         next.cursor_hidden == shown_.cursor_hidden;
+  if (!whole && untouched) return;
+  if (!whole && same_view(shown_, next)) {
+    shown_ = next;  // written again as it was
+    return;
+  }
   const HostCursor at{next.cursor_x, next.cursor_y};
   emit(renderer_->frame(shown_, next, at, whole));
   shown_ = next;
