@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
 
   lint::ParseResult parsed = lint::parse_options({argv + (argc > 0 ? 1 : 0), argv + argc});
   if (!parsed.error.empty()) {
-    put_err("eck-lint: " + lint::host_out(parsed.error, cs) + "\nTry 'eck-lint --help' for more information.\n");
+    put_err("eck-lint: " + lint::host_out(parsed.error, cs) +
+            "\nTry 'eck-lint --help' for more information.\n");
     return 2;
   }
   const lint::Options& opt = parsed.options;
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
   }
   std::size_t next_unreadable = 0, reported = 0;
   auto report_unreadable_before = [&](std::size_t position) {
-    for (; next_unreadable < unreadable.size() && unreadable[next_unreadable].first <= position; ++next_unreadable)
+    for (; next_unreadable < unreadable.size() && unreadable[next_unreadable].first <= position;
+         ++next_unreadable)
       report(unreadable[next_unreadable].second);
   };
   lint::check_all(runner, targets, opt.write_log, opt.jobs > 0 ? opt.jobs : lint::default_jobs(),

@@ -25,8 +25,8 @@ struct Target {
 };
 
 struct Finding {
-  int line = 0;  // 0: about the file as a whole
-  std::string text;  // the log text in the system's Shift-JIS bytes, without a line number
+  int line = 0;          // 0: about the file as a whole
+  std::string text;      // the log text in the system's Shift-JIS bytes, without a line number
   bool warning = false;  // counts no error
 };
 
@@ -38,8 +38,8 @@ struct FileReport {
   bool interrupted = false;
   int warnings = 0;
   std::vector<Finding> findings;
-  std::optional<std::string> log;  // the log written, as a path beside the data file
-  bool not_shift_jis = false;      // the bytes look like UTF-8
+  std::optional<std::string> log;     // the log written, as a path beside the data file
+  bool not_shift_jis = false;         // the bytes look like UTF-8
   std::vector<std::string> messages;  // for the standard error stream, host text
 };
 

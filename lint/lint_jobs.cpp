@@ -34,7 +34,8 @@ class Reader {
   bool u32(std::uint32_t& v) {
     if (in_.size() < 4) return false;
     v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
     in_.remove_prefix(4);
     return true;
   }
@@ -105,9 +106,8 @@ std::vector<int> share_out(const std::vector<Target>& targets, int jobs) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
     struct stat st {};
-    std::string dir = ::stat(t.dir.c_str(), &st) == 0
-                          ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
-                          : t.dir;
+    std::string dir =
+        ::stat(t.dir.c_str(), &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) : t.dir;
     auto [it, fresh] = worker_of_log.try_emplace({dir, std::string(platform::name_stem(t.sys_name))}, next);
     if (fresh) next = (next + 1) % jobs;
     worker[i] = it->second;

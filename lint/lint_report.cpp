@@ -34,7 +34,8 @@ std::string error_lines(const FileReport& r, Charset cs) {
   std::string s;
   for (const std::string& m : r.messages) s += head + host_out(m, cs) + "\n";
   if (r.not_shift_jis)
-    s += head + "warning: the file looks like UTF-8, not Shift-JIS; its lengths are judged as Shift-JIS bytes\n";
+    s += head +
+         "warning: the file looks like UTF-8, not Shift-JIS; its lengths are judged as Shift-JIS bytes\n";
   if (!r.readable && r.messages.empty()) s += head + "cannot be read\n";
   return s;
 }

@@ -127,11 +127,21 @@ std::string json_literal(const std::u32string& text) {
   std::string out = "\"";
   for (char32_t c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (is_raw(c) || is_control(c))
           put_hex_escape(out, "\\u%04x", static_cast<unsigned>(c));

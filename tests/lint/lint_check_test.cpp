@@ -19,15 +19,15 @@ std::string lines(std::initializer_list<std::string_view> all) {
 }
 
 // One unit, one good choice-kind record.
-const std::string kGood = lines({"comment", "title 1", "1", "unit", "0 0", "question", "apple orange",
-                                 "the answer is @apple", "about"});
+const std::string kGood = lines(
+    {"comment", "title 1", "1", "unit", "0 0", "question", "apple orange", "the answer is @apple", "about"});
 // Three units; a record for unit 2, good only where three units are known.
-const std::string kThreeUnits = lines({"comment", "title 1", "3", "u1", "u2", "u3", "2 0", "question",
-                                       "apple orange", "@apple", "about"});
+const std::string kThreeUnits = lines(
+    {"comment", "title 1", "3", "u1", "u2", "u3", "2 0", "question", "apple orange", "@apple", "about"});
 // A bad unit count line: the record's unit number is judged against the
 // unit count a good line set before, 0 in a fresh checker.
-const std::string kBadUnitCount = lines({"comment", "title 1", "x", "0 0", "question", "apple orange",
-                                         "@apple", "about"});
+const std::string kBadUnitCount =
+    lines({"comment", "title 1", "x", "0 0", "question", "apple orange", "@apple", "about"});
 
 // Opens each file a given number of times, then refuses: the data file
 // disappears in the middle of a check.

@@ -24,7 +24,9 @@ TEST(LintText, ShiftJisForTheTerminal) {
   const Case cases[] = {
       {" " + kSjis + " max 68", " " + kUtf8 + " max 68", " " + kSjis + " max 68"},
       {"\xc3\xde\xb0\xc0", "\xef\xbe\x83\xef\xbe\x9e\xef\xbd\xb0\xef\xbe\x80", "\xc3\xde\xb0\xc0"},  // ﾃﾞｰﾀ
-      {"a\x07" "b\x1b[2J", "a\\x07b\\x1B[2J", "a\\x07b\\x1B[2J"},
+      {"a\x07"
+       "b\x1b[2J",
+       "a\\x07b\\x1B[2J", "a\\x07b\\x1B[2J"},
       {"\x7f", "\\x7F", "\\x7F"},
       // A lead byte with no trail byte after it, and one before a line end.
       {"x\x90", "x\\x90", "x\\x90"},
@@ -112,7 +114,8 @@ TEST(LintOptions, CommandLines) {
   EXPECT_EQ(parse_options(std::vector<const char*>{"-j", "4", "a"}).options.jobs, 4);
   EXPECT_EQ(parse_options(std::vector<const char*>{"-j3"}).options.jobs, 3);
   EXPECT_EQ(parse_options(std::vector<const char*>{"--jobs=12"}).options.jobs, 12);
-  EXPECT_EQ(parse_options(std::vector<const char*>{"-j", "4", "a"}).options.paths, std::vector<std::string>{"a"});
+  EXPECT_EQ(parse_options(std::vector<const char*>{"-j", "4", "a"}).options.paths,
+            std::vector<std::string>{"a"});
 }
 
 }  // namespace
