@@ -12,6 +12,10 @@ class Console {
   virtual ~Console() = default;
   // Bytes as the system writes them: Shift-JIS text, BEL (0x07), ESC sequences.
   virtual void write(std::string_view bytes) = 0;
+  // Text that stands on the screen as it is: every byte takes its cell, ESC
+  // and BEL included, nothing is interpreted. Text read from data files goes
+  // this way, so that it cannot command the console.
+  virtual void write_text(std::string_view bytes) { write(bytes); }
   // Everything written so far is on the screen when this returns.
   virtual void flush() = 0;
   virtual void gotoxy(int x, int y) = 0;
@@ -25,6 +29,7 @@ class Console {
 
 // The console calls of the system, forwarded to the installed console.
 void write(std::string_view bytes);
+void write_text(std::string_view bytes);
 void flush();
 void gotoxy(int x, int y);
 void clrscr();

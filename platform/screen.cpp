@@ -120,6 +120,20 @@ void ScreenConsole::write(std::string_view bytes) {
   }
 }
 
+void ScreenConsole::write_text(std::string_view bytes) {
+  settle();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const auto t = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    if (is_sjis_lead(b) && is_sjis_trail(t)) {
+      screen_.put_pair(b, t);
+      ++i;
+    } else {
+      screen_.put(b);
+    }
+  }
+}
+
 // Interprets the escape sequence at the start of s and returns the bytes it
 // took, or 0 when s ends before the sequence does.
 std::size_t ScreenConsole::sequence(std::string_view s) {

@@ -79,6 +79,7 @@ class Screen {
 class ScreenConsole : public Console {
  public:
   void write(std::string_view bytes) override;
+  void write_text(std::string_view bytes) override;
   void flush() override {}
   void gotoxy(int x, int y) override;
   void clrscr() override;

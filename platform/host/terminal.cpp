@@ -343,6 +343,12 @@ void Terminal::write(std::string_view bytes) {
     mark_ = HostCursor{goto_x_, goto_y_};
 }
 
+void Terminal::write_text(std::string_view bytes) {
+  model_.write_text(bytes);
+  const int attribute = model_.screen().attribute;
+  if (!bytes.empty() && attribute >= 10 && attribute <= 17) mark_ = HostCursor{goto_x_, goto_y_};
+}
+
 void Terminal::flush() { draw(false); }
 
 void Terminal::gotoxy(int x, int y) {

@@ -44,6 +44,7 @@ class Terminal : public Console, public Keyboard {
 
   // Console.
   void write(std::string_view bytes) override;
+  void write_text(std::string_view bytes) override;
   void flush() override;
   void gotoxy(int x, int y) override;
   void clrscr() override;

@@ -180,3 +180,24 @@ TEST(ScreenConsole, OverlongSequenceIsDroppedNotHeldForever) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(ScreenConsole, LiteralTextCommandsNothing) {
+  ScreenConsole con;
+  con.write("\x1b[43m");
+  con.gotoxy(3, 2);
+  platform::ScopedServices use({.console = &con});
+  platform::write_text("\x1b[2J\x07\x95\x5c\x1b[>5l");
+  const Screen& s = con.screen();
+  EXPECT_EQ(s.text(2, 3, 12), "\x1b[2J\x07\x95\x5c\x1b[>5l");
+  EXPECT_EQ(s.at(8, 2).part, Cell::Part::Lead);
+  EXPECT_EQ(s.bells, 0);
+  EXPECT_FALSE(s.cursor_hidden);
+  EXPECT_EQ(s.colour(3, 2), 13) << "the colour set before still holds";
+  EXPECT_EQ(s.attribute, 13);
+}
+
+}  // namespace
+}  // namespace platform
