@@ -88,10 +88,9 @@ bool Converter::convert(std::string_view in, std::string& out) {
 
 bool always_wide(char32_t cp) {
   static constexpr std::pair<char32_t, char32_t> kWide[] = {
-      {0x1100, 0x115f},   {0x2e80, 0x303e},   {0x3041, 0x33ff}, {0x3400, 0x4dbf},
-      {0x4e00, 0x9fff},   {0xa000, 0xa4cf},   {0xac00, 0xd7a3}, {0xf900, 0xfaff},
-      {0xfe30, 0xfe4f},   {0xff00, 0xff60},   {0xffe0, 0xffe6}, {0x20000, 0x2fffd},
-      {0x30000, 0x3fffd},
+      {0x1100, 0x115f}, {0x2e80, 0x303e},   {0x3041, 0x33ff},   {0x3400, 0x4dbf}, {0x4e00, 0x9fff},
+      {0xa000, 0xa4cf}, {0xac00, 0xd7a3},   {0xf900, 0xfaff},   {0xfe30, 0xfe4f}, {0xff00, 0xff60},
+      {0xffe0, 0xffe6}, {0x20000, 0x2fffd}, {0x30000, 0x3fffd},
   };
   for (const auto& [lo, hi] : kWide)
     if (cp >= lo && cp <= hi) return true;
@@ -104,8 +103,7 @@ bool same_view(const Screen& a, const Screen& b) {
 
 Renderer::Renderer(TerminalFacts facts, TerminalCaps caps)
     : facts_(std::move(facts)), caps_(std::move(caps)), to_utf8_("UTF-8", "CP932") {
-  if (facts_.charset != "UTF-8")
-    utf8_to_host_ = std::make_unique<Converter>(facts_.charset.c_str(), "UTF-8");
+  if (facts_.charset != "UTF-8") utf8_to_host_ = std::make_unique<Converter>(facts_.charset.c_str(), "UTF-8");
 }
 
 const Glyph& Renderer::glyph(std::uint16_t code) {

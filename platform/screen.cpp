@@ -30,7 +30,8 @@ Cell& Screen::at(int col, int row) {
 std::string Screen::text(int row, int col, int n) const {
   std::string out;
   if (row < 1 || row > kRows) return out;
-  for (int c = std::max(col, 1); c < col + n && c <= kCols; ++c) out.push_back(static_cast<char>(at(c, row).byte));
+  for (int c = std::max(col, 1); c < col + n && c <= kCols; ++c)
+    out.push_back(static_cast<char>(at(c, row).byte));
   return out;
 }
 

@@ -58,8 +58,8 @@ class Screen {
   // to be (their revision) does not count.
   bool operator==(const Screen& o) const {
     return cursor_x == o.cursor_x && cursor_y == o.cursor_y && attribute == o.attribute &&
-           cursor_hidden == o.cursor_hidden && fkey_line_hidden == o.fkey_line_hidden && lines25 == o.lines25 &&
-           bells == o.bells && cells_ == o.cells_;
+           cursor_hidden == o.cursor_hidden && fkey_line_hidden == o.fkey_line_hidden &&
+           lines25 == o.lines25 && bells == o.bells && cells_ == o.cells_;
   }
   // The same cells, whatever the cursor and the attribute.
   bool same_cells(const Screen& o) const { return cells_ == o.cells_; }

@@ -19,7 +19,8 @@ namespace {
 // True when standard error writes to the very terminal the screen is on;
 // messages written meanwhile would land in the middle of the screen.
 bool stderr_on_screen() {
-  struct stat out {}, err {};
+  struct stat out {
+  }, err{};
   if (!isatty(STDERR_FILENO)) return false;
   if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
   return out.st_rdev == err.st_rdev;
@@ -53,7 +54,8 @@ HostSession::HostSession() {
     const char* all = std::getenv("LC_ALL");
     const std::string fix = (all && *all) ? "LC_ALL=C.UTF-8" : "LANG=C.UTF-8";
     const std::string why = "eck: the locale's character set (" + charset +
-                            ") cannot show Japanese text; start eck in a UTF-8 locale, for instance with " + fix;
+                            ") cannot show Japanese text; start eck in a UTF-8 locale, for instance with " +
+                            fix;
     refuse(why.c_str());
     return;
   }

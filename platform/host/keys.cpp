@@ -58,12 +58,18 @@ std::optional<HostKey> KeyDecoder::parse(Millis now) {
   if (b1 == 'O') {  // application mode cursor keys and keypad
     if (buf_.size() < 3) return stale ? std::optional(take(2, key(kScanOther, 'O'))) : std::nullopt;
     switch (buf_[2]) {
-      case 'A': return take(3, key(kScanUp, 0));
-      case 'B': return take(3, key(kScanDown, 0));
-      case 'C': return take(3, key(kScanRight, 0));
-      case 'D': return take(3, key(kScanLeft, 0));
-      case 'M': return take(3, key(kScanReturn, '\r'));  // keypad Enter
-      default: return take(3, key(kScanOther, static_cast<unsigned char>(buf_[2])));
+      case 'A':
+        return take(3, key(kScanUp, 0));
+      case 'B':
+        return take(3, key(kScanDown, 0));
+      case 'C':
+        return take(3, key(kScanRight, 0));
+      case 'D':
+        return take(3, key(kScanLeft, 0));
+      case 'M':
+        return take(3, key(kScanReturn, '\r'));  // keypad Enter
+      default:
+        return take(3, key(kScanOther, static_cast<unsigned char>(buf_[2])));
     }
   }
   if (b1 == '[') {  // a control sequence: parameters, then one final byte
@@ -73,10 +79,14 @@ std::optional<HostKey> KeyDecoder::parse(Millis now) {
       if (b >= 0x40 && b <= 0x7e) {
         if (i == 2) {
           switch (b) {
-            case 'A': return take(3, key(kScanUp, 0));
-            case 'B': return take(3, key(kScanDown, 0));
-            case 'C': return take(3, key(kScanRight, 0));
-            case 'D': return take(3, key(kScanLeft, 0));
+            case 'A':
+              return take(3, key(kScanUp, 0));
+            case 'B':
+              return take(3, key(kScanDown, 0));
+            case 'C':
+              return take(3, key(kScanRight, 0));
+            case 'D':
+              return take(3, key(kScanLeft, 0));
           }
         }
         return take(i + 1, key(kScanOther, b));
@@ -86,7 +96,7 @@ std::optional<HostKey> KeyDecoder::parse(Millis now) {
     }
     return stale ? std::optional(take(buf_.size(), key(kScanOther, '['))) : std::nullopt;
   }
-  if (b1 == kEscByte) return take(1, key(kScanEsc, kEscByte));  // ESC, then another key
+  if (b1 == kEscByte) return take(1, key(kScanEsc, kEscByte));      // ESC, then another key
   return take(2, key(kScanOther, static_cast<unsigned char>(b1)));  // a key pressed with Alt
 }
 

@@ -48,9 +48,15 @@ TEST(KeyDecoder, KeysTheSystemActsOn) {
 }
 
 TEST(KeyDecoder, EveryOtherKeyIsOneIgnoredKey) {
-  const std::string cases[] = {" ",         "a",          "\x1bOP" /* F1 */, "\x1b[15~" /* F5 */,
-                                "\x1b[1;2A" /* shift up */, "\x1b[3~" /* delete */, "\x1bx" /* alt x */,
-                                "\x7f",      std::string(1, '\0')};
+  const std::string cases[] = {" ",
+                               "a",
+                               "\x1bOP" /* F1 */,
+                               "\x1b[15~" /* F5 */,
+                               "\x1b[1;2A" /* shift up */,
+                               "\x1b[3~" /* delete */,
+                               "\x1bx" /* alt x */,
+                               "\x7f",
+                               std::string(1, '\0')};
   for (const auto& bytes : cases) EXPECT_EQ(scans(bytes), std::vector<int>{kScanOther}) << bytes.substr(1);
 }
 

@@ -11,7 +11,9 @@ namespace {
 // Control strings of an ANSI terminal, as the tests' terminal reads them.
 TerminalCaps ansi_caps() {
   TerminalCaps c;
-  c.move = [](int row, int col) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H"; };
+  c.move = [](int row, int col) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  };
   c.foreground = [](int colour) { return "\x1b[3" + std::to_string(colour) + "m"; };
   c.clear = "\x1b[H\x1b[2J";
   c.reset = "\x1b[0m";
@@ -193,7 +195,17 @@ TEST(Renderer, AmbiguousGlyphsNeverShiftTheRow) {
   con.gotoxy(10, 5);
   // star, letter, Greek capital alpha, letter, kanji, letter, circled one,
   // letter, a frame piece, letter
-  con.write("\x81\x9a" "A" "\x83\x9f" "B" "\x95\x5c" "C" "\x87\x40" "D" "\x86\xa2" "E");
+  con.write(
+      "\x81\x9a"
+      "A"
+      "\x83\x9f"
+      "B"
+      "\x95\x5c"
+      "C"
+      "\x87\x40"
+      "D"
+      "\x86\xa2"
+      "E");
   struct Case {
     int terminal_width;
     bool measured_wide;
@@ -225,13 +237,38 @@ TEST(Renderer, DrawingChangesGivesTheSameTerminalAsDrawingWhole) {
   using Step = void (*)(ScreenConsole&);
   const Step steps[] = {
       [](ScreenConsole& c) { draw_panel(c); },
-      [](ScreenConsole& c) { c.gotoxy(10, 5); c.write("\x1b[33mHello \x95\x5c\x81\x9a"); },
-      [](ScreenConsole& c) { c.gotoxy(10, 5); c.write("\x1b[41m"); c.write("Hello"); },
-      [](ScreenConsole& c) { c.gotoxy(11, 5); c.write("\x82\xa0\x82\xa0"); },  // kana over letters
-      [](ScreenConsole& c) { c.gotoxy(17, 5); c.write("x"); },                  // half of the kanji
-      [](ScreenConsole& c) { c.gotoxy(18, 5); c.write("\x1b[m\x81\x9a"); },     // star over the other half
-      [](ScreenConsole& c) { c.gotoxy(5, 10); c.write("\x86\xa4\t\x01" "ok"); },
-      [](ScreenConsole& c) { c.clrscr(); c.gotoxy(3, 3); c.write("\xc3\xde\xb0\xc0"); },
+      [](ScreenConsole& c) {
+        c.gotoxy(10, 5);
+        c.write("\x1b[33mHello \x95\x5c\x81\x9a");
+      },
+      [](ScreenConsole& c) {
+        c.gotoxy(10, 5);
+        c.write("\x1b[41m");
+        c.write("Hello");
+      },
+      [](ScreenConsole& c) {
+        c.gotoxy(11, 5);
+        c.write("\x82\xa0\x82\xa0");
+      },  // kana over letters
+      [](ScreenConsole& c) {
+        c.gotoxy(17, 5);
+        c.write("x");
+      },  // half of the kanji
+      [](ScreenConsole& c) {
+        c.gotoxy(18, 5);
+        c.write("\x1b[m\x81\x9a");
+      },  // star over the other half
+      [](ScreenConsole& c) {
+        c.gotoxy(5, 10);
+        c.write(
+            "\x86\xa4\t\x01"
+            "ok");
+      },
+      [](ScreenConsole& c) {
+        c.clrscr();
+        c.gotoxy(3, 3);
+        c.write("\xc3\xde\xb0\xc0");
+      },
   };
   for (int amb : {1, 2}) {
     SCOPED_TRACE("ambiguous width " + std::to_string(amb));
@@ -278,9 +315,9 @@ TEST(Renderer, ColoursShowAsCharacterColoursOrReversed) {
     int fg;  // with colour
     bool rev;
   };
-  const Case cases[] = {{0, 0, false},  {1, 1, false},  {3, 3, false},  {6, 6, false},
-                        {7, -1, false}, {10, 0, true},  {11, 1, true},  {12, 2, true},
-                        {13, 3, true},  {15, 5, true},  {16, 6, true},  {17, 7, true}};
+  const Case cases[] = {{0, 0, false},  {1, 1, false}, {3, 3, false}, {6, 6, false},
+                        {7, -1, false}, {10, 0, true}, {11, 1, true}, {12, 2, true},
+                        {13, 3, true},  {15, 5, true}, {16, 6, true}, {17, 7, true}};
   for (bool colour : {true, false}) {
     for (const auto& c : cases) {
       ScreenConsole con;

@@ -16,10 +16,10 @@ struct ColourCase {
 
 TEST(ScreenConsole, ColourSequencesSetTheColourOfFollowingText) {
   const ColourCase cases[] = {
-      {"\x1b[30m", 0},  {"\x1b[31m", 1},  {"\x1b[32m", 2},  {"\x1b[33m", 3},  {"\x1b[34m", 4},
-      {"\x1b[35m", 5},  {"\x1b[36m", 6},  {"\x1b[m", 7},    {"\x1b[40m", 10}, {"\x1b[41m", 11},
-      {"\x1b[42m", 12}, {"\x1b[43m", 13}, {"\x1b[44m", 14}, {"\x1b[45m", 15}, {"\x1b[46m", 16},
-      {"\x1b[47m", 17},
+      {"\x1b[30m", 0},  {"\x1b[31m", 1},  {"\x1b[32m", 2},  {"\x1b[33m", 3},
+      {"\x1b[34m", 4},  {"\x1b[35m", 5},  {"\x1b[36m", 6},  {"\x1b[m", 7},
+      {"\x1b[40m", 10}, {"\x1b[41m", 11}, {"\x1b[42m", 12}, {"\x1b[43m", 13},
+      {"\x1b[44m", 14}, {"\x1b[45m", 15}, {"\x1b[46m", 16}, {"\x1b[47m", 17},
   };
   for (const auto& c : cases) {
     ScreenConsole con;
@@ -63,11 +63,15 @@ TEST(ScreenConsole, ClearKeepsTheColourAndHomesTheCursor) {
 TEST(ScreenConsole, DoubleByteCharacterTakesTwoCells) {
   ScreenConsole con;
   con.gotoxy(10, 3);
-  con.write("\x95\x5c" "A");  // a kanji, then a letter
+  con.write(
+      "\x95\x5c"
+      "A");  // a kanji, then a letter
   const Screen& s = con.screen();
   EXPECT_EQ(s.at(10, 3).part, Cell::Part::Lead);
   EXPECT_EQ(s.at(11, 3).part, Cell::Part::Trail);
-  EXPECT_EQ(s.text(3, 10, 3), "\x95\x5c" "A");
+  EXPECT_EQ(s.text(3, 10, 3),
+            "\x95\x5c"
+            "A");
   EXPECT_EQ(s.cursor_x, 13);
 }
 
@@ -102,10 +106,12 @@ TEST(ScreenConsole, OverwritingHalfACharacterBlanksTheOtherHalf) {
     const char* row;  // columns 10 to 14 afterwards
   };
   const Case cases[] = {
-      {11, "x", " x\x95\x5c "},           // trail half of the first kanji
-      {10, "x", "x \x95\x5c "},           // lead half
-      {11, "\x82\xa0", " \x82\xa0  "},     // a kanji across two: both neighbours go
-      {13, "yz", "\x95\x5c" " yz"},       // lead half of the second, and past it
+      {11, "x", " x\x95\x5c "},         // trail half of the first kanji
+      {10, "x", "x \x95\x5c "},         // lead half
+      {11, "\x82\xa0", " \x82\xa0  "},  // a kanji across two: both neighbours go
+      {13, "yz",
+       "\x95\x5c"
+       " yz"},  // lead half of the second, and past it
   };
   for (const auto& c : cases) {
     ScreenConsole con;
@@ -151,7 +157,9 @@ TEST(ScreenConsole, SequenceOrLeadByteCutBetweenWritesIsJoined) {
 
 TEST(ScreenConsole, BellIsCountedAndTakesNoCell) {
   ScreenConsole con;
-  con.write("a\x07" "b\x07");
+  con.write(
+      "a\x07"
+      "b\x07");
   EXPECT_EQ(con.screen().bells, 2);
   EXPECT_EQ(con.screen().text(1, 1, 3), "ab ");
 }
