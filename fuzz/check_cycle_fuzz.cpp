@@ -59,16 +59,6 @@ class Errors : public platform::ErrorStream {
   std::string kept;
 };
 
-void check_screen(const platform::Screen& s) {
-  using platform::Cell;
-  for (int row = 1; row <= platform::Screen::kRows; ++row)
-    for (int col = 1; col <= platform::Screen::kCols; ++col) {
-      const Cell& c = s.at(col, row);
-      if (c.part == Cell::Part::Lead) FUZZ_CHECK(col < platform::Screen::kCols && s.at(col + 1, row).part == Cell::Part::Trail);
-      if (c.part == Cell::Part::Trail) FUZZ_CHECK(col > 1 && s.at(col - 1, row).part == Cell::Part::Lead);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(lines == checker->cl_count && lines <= 30);
   }
-  check_screen(console.screen());
+  check_pairs_whole(console.screen());
   return 0;
 }

@@ -89,23 +89,15 @@ void check_output(std::string_view out, bool utf8, int bells) {
   FUZZ_CHECK(rung <= bells);
 }
 
-// Every double-byte character stands whole in two cells of one row, and
-// every cell holds a colour of the console.
+// Every double-byte character stands whole, and every cell holds a colour
+// of the console.
 void check_screen(const Screen& s) {
-  for (int row = 1; row <= Screen::kRows; ++row) {
+  check_pairs_whole(s);
+  for (int row = 1; row <= Screen::kRows; ++row)
     for (int col = 1; col <= Screen::kCols; ++col) {
-      const Cell& c = s.at(col, row);
-      if (c.part == Cell::Part::Lead) {
-        FUZZ_CHECK(col < Screen::kCols);
-        FUZZ_CHECK(s.at(col + 1, row).part == Cell::Part::Trail);
-      }
-      if (c.part == Cell::Part::Trail) {
-        FUZZ_CHECK(col > 1);
-        FUZZ_CHECK(s.at(col - 1, row).part == Cell::Part::Lead);
-      }
-      FUZZ_CHECK((c.colour <= 7) || (c.colour >= 10 && c.colour <= 17));
+      const int c = s.at(col, row).colour;
+      FUZZ_CHECK(c <= 7 || (c >= 10 && c <= 17));
     }
-  }
   FUZZ_CHECK(s.bells >= 0);
 }
 
@@ -162,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_screen(next);
         const platform::HostCursor cursor{next.cursor_x, next.cursor_y};
         const std::string out = renderer.frame(shown, next, cursor, first || shape.next() % 16 == 0);
-        check_output(out, utf8, next.bells - shown.bells + 0);
+        check_output(out, utf8, next.bells - shown.bells);
         shown = next;
         first = false;
         break;

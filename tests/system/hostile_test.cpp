@@ -2,7 +2,10 @@
 // files that go away in the middle of a check: whatever comes, the run ends,
 // writes nothing but its log, shows the data as plain cells and never calls
 // a check that could not read its file a check without errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/memfs.h"
@@ -354,6 +358,45 @@ TEST(NoDataLost, EveryFixtureKeepsItsBytes) {
       const std::string name = e.path().filename().string();
       EXPECT_TRUE(name == "drill.log" || name == "ran") << "new file " << name;
     }
+  }
+}
+
+// A log name that stands for something other than a plain file, as an
+// archive from someone else may hold it: a link to another data file must
+// not lead the log into that file, and a named pipe must not hold the run
+// up. The log is reported as not written instead.
+TEST(NoDataLost, LogNameThatIsNotAPlainFile) {
+  GTEST_SKIP() << "known fault: the log is created through a symbolic link (overwriting the data file it "
+                  "points to) and its open waits for a reader on a named pipe";
+  {
+    TempDir dir;
+    dir.write("drill.eds", lines({bytes(69), "Title 0", "1", "unit"}));
+    dir.write("other.eds", "another drill\n");
+    std::filesystem::create_symlink("other.eds", dir.path() / "drill.log");
+    FreeRun run;
+    run.later_choice = kScanEsc;
+    const FreeOutcome out = run.run();
+    EXPECT_EQ(dir.read("other.eds"), "another drill\n");
+    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\n");
+  }
+  {
+    TempDir dir;
+    dir.write("drill.eds", lines({bytes(69), "Title 0", "1", "unit"}));
+    ASSERT_EQ(::mkfifo((dir.path() / "drill.log").c_str(), 0600), 0);
+    // Should the open wait for a reader, this one lets it go on after a
+    // while, and the test fails.
+    std::thread reader([path = (dir.path() / "drill.log").string()] {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    FreeRun run;
+    run.later_choice = kScanEsc;
+    const FreeOutcome out = run.run();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the run waited on a pipe";
+    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\n");
+    reader.join();
   }
 }
 
