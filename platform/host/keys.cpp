@@ -13,6 +13,24 @@ HostKey key(int scan, unsigned char ch) { return HostKey{HostKey::Kind::Key, sca
 
 }  // namespace
 
+std::optional<int> take_cursor_report(std::string& bytes) {
+  for (std::size_t esc = bytes.find("\x1b["); esc != std::string::npos; esc = bytes.find("\x1b[", esc + 1)) {
+    std::size_t i = esc + 2;
+    auto digits = [&] {
+      const std::size_t from = i;
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - from < 5) ++i;
+      return i > from ? std::atoi(bytes.c_str() + from) : -1;
+    };
+    if (digits() < 0 || i >= bytes.size() || bytes[i] != ';') continue;
+    ++i;
+    const int col = digits();
+    if (col < 0 || i >= bytes.size() || bytes[i] != 'R') continue;
+    bytes.erase(esc, i + 1 - esc);
+    return col;
+  }
+  return std::nullopt;
+}
+
 int KeyDecoder::esc_delay_from(const char* env) {
   if (!env || !*env) return kDefaultEscDelay;
   char* end = nullptr;

@@ -23,6 +23,11 @@ struct HostKey {
   bool operator==(const HostKey&) const = default;
 };
 
+// Takes the terminal's answer to a cursor position request (ESC [ row ; col
+// R) out of bytes read from it, leaving the keys typed around it; returns
+// the column, or none while no whole answer is there.
+std::optional<int> take_cursor_report(std::string& bytes);
+
 class KeyDecoder {
  public:
   using Millis = std::int64_t;

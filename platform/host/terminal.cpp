@@ -250,16 +250,9 @@ void Terminal::measure_ambiguous_width() {
   std::string got;
   const KeyDecoder::Millis until = now_ms() + kAnswerWaitMs;
   for (;;) {
-    const auto esc = got.find("\x1b[");
-    if (esc != std::string::npos) {
-      const auto semi = got.find(';', esc);
-      const auto end = got.find('R', esc);
-      if (semi != std::string::npos && end != std::string::npos && semi < end) {
-        const int col = std::atoi(got.c_str() + semi + 1);
-        facts_.ambiguous_wide = col == 3;
-        got.erase(esc, end - esc + 1);
-        break;
-      }
+    if (const auto col = take_cursor_report(got)) {
+      facts_.ambiguous_wide = *col == 3;
+      break;
     }
     const KeyDecoder::Millis left = until - now_ms();
     if (left <= 0) break;
@@ -334,19 +327,23 @@ void Terminal::place_cursor(HostCursor at) {
   cursor_placed_ = true;
 }
 
+// Where the choice marker stands: the scanner draws it as the one text in a
+// reversed colour, right after placing the cursor.
+void Terminal::note_mark(int x_before) {
+  const Screen& s = model_.screen();
+  if (s.cursor_x != x_before && s.attribute >= 10 && s.attribute <= 17) mark_ = HostCursor{goto_x_, goto_y_};
+}
+
 void Terminal::write(std::string_view bytes) {
+  const int x = model_.screen().cursor_x;
   model_.write(bytes);
-  const int attribute = model_.screen().attribute;
-  // Where the choice marker stands: the scanner draws it as the one text
-  // in a reversed colour, right after placing the cursor.
-  if (!bytes.empty() && bytes[0] != '\x1b' && attribute >= 10 && attribute <= 17)
-    mark_ = HostCursor{goto_x_, goto_y_};
+  note_mark(x);
 }
 
 void Terminal::write_text(std::string_view bytes) {
+  const int x = model_.screen().cursor_x;
   model_.write_text(bytes);
-  const int attribute = model_.screen().attribute;
-  if (!bytes.empty() && attribute >= 10 && attribute <= 17) mark_ = HostCursor{goto_x_, goto_y_};
+  note_mark(x);
 }
 
 void Terminal::flush() { draw(false); }

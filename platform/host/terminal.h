@@ -61,6 +61,7 @@ class Terminal : public Console, public Keyboard {
  private:
   Terminal(TerminalFacts facts, TerminalCaps caps, std::string enter, std::string leave);
 
+  void note_mark(int x_before);
   void draw(bool whole);
   void draw_notice();
   void place_cursor(HostCursor at);

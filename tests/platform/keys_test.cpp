@@ -161,3 +161,29 @@ TEST(ScriptedKeyboard, PlaysTheScriptAndAnswersEscOnceDry) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(CursorReport, IsTakenOutOfTheKeysAroundIt) {
+  struct Case {
+    std::string in;
+    std::optional<int> col;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"\x1b[1;3R", 3, ""},
+      {"\x1b[1;2R", 2, ""},
+      {"a\x1b[A\x1b[12;3Rb", 3, "a\x1b[Ab"},   // keys typed before and after stay keys
+      {"\x1b[1;3", std::nullopt, "\x1b[1;3"},  // not whole yet
+      {"\x1b[1R", std::nullopt, "\x1b[1R"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.in;
+    EXPECT_EQ(take_cursor_report(bytes), c.col) << c.in.substr(1);
+    EXPECT_EQ(bytes, c.left) << c.in.substr(1);
+  }
+}
+
+}  // namespace
+}  // namespace platform
