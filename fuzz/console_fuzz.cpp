@@ -2,12 +2,18 @@
 // bytes. The bytes are written in pieces of varying size, with cursor moves
 // (in range and out of it) and clears between them, and the screen is drawn
 // for a host terminal after each few pieces. Whatever the bytes, the model
-// keeps every double-byte character whole in two cells, and what reaches the
-// terminal holds no control byte but the renderer's own control strings.
+// keeps every double-byte character whole in two cells, what reaches the
+// terminal holds no control byte but the renderer's own control strings,
+// and a terminal fed with it shows every character in its own columns.
+#include <algorithm>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "platform/render.h"
@@ -89,6 +95,103 @@ void check_output(std::string_view out, bool utf8, int bells) {
   FUZZ_CHECK(rung <= bells);
 }
 
+// A terminal as the renderer meets it: a grid of glyphs where a wide glyph
+// takes two columns and writing over either half of one blanks the other,
+// text written past the last column wraps to the next row, and glyphs of
+// ambiguous East Asian width take one or two columns as the terminal is set.
+// It takes exactly the control strings of ansi_caps.
+class Terminal {
+ public:
+  Terminal(int rows, int cols, bool ambiguous_wide)
+      : rows_(rows), cols_(cols), ambiguous_wide_(ambiguous_wide), grid_(rows * cols, U' ') {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+
+  void feed(std::string_view out) {
+    for (std::size_t i = 0; i < out.size();) {
+      const auto b = static_cast<unsigned char>(out[i]);
+      if (b == 0x1b) {
+        const std::size_t n = control_string(out.substr(i));
+        apply(out.substr(i, n));
+        i += n;
+      } else if (b == 0x07) {
+        ++i;
+      } else {
+        const int n = b < 0x80 ? 1 : b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : 2;
+        char32_t cp = n == 1 ? b : b & (0x7f >> n);
+        for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(out[i + k]) & 0x3f);
+        print(cp);
+        i += n;
+      }
+    }
+  }
+
+  // The glyph shown at a cell, counted from 1; 0 for the right half of a
+  // wide glyph.
+  char32_t at(int row, int col) const { return grid_[(row - 1) * cols_ + (col - 1)]; }
+
+ private:
+  static constexpr char32_t kRightHalf = 0;
+
+  char32_t& cell(int row, int col) { return grid_[(row - 1) * cols_ + (col - 1)]; }
+
+  int width(char32_t cp) const {
+    if (cp < 0x80) return 1;
+    const int w = ::wcwidth(static_cast<wchar_t>(cp));
+    if (w == 2) return 2;
+    const bool halfwidth_kana = cp >= 0xff61 && cp <= 0xff9f;
+    return (!halfwidth_kana && ambiguous_wide_) ? 2 : 1;
+  }
+
+  void blank_halves(int col) {
+    if (col < 1 || col > cols_) return;
+    if (cell(row_, col) == kRightHalf && col > 1) cell(row_, col - 1) = U' ';
+    if (col < cols_ && cell(row_, col + 1) == kRightHalf) cell(row_, col + 1) = U' ';
+    cell(row_, col) = U' ';
+  }
+
+  void print(char32_t cp) {
+    const int w = width(cp);
+    if (col_ + w - 1 > cols_) {  // automatic margins: on to the next row
+      col_ = 1;
+      if (row_ < rows_) ++row_;
+    }
+    for (int k = 0; k < w; ++k) blank_halves(col_ + k);
+    cell(row_, col_) = cp;
+    if (w == 2) cell(row_, col_ + 1) = kRightHalf;
+    col_ += w;
+  }
+
+  void apply(std::string_view seq) {
+    if (seq == "\x1b[2J") {
+      std::fill(grid_.begin(), grid_.end(), U' ');
+    } else if (seq == "\x1b[H") {
+      row_ = col_ = 1;
+    } else if (seq.back() == 'H') {
+      const std::size_t semi = seq.find(';');
+      row_ = std::clamp(std::atoi(std::string(seq.substr(2, semi - 2)).c_str()), 1, rows_);
+      col_ = std::clamp(std::atoi(std::string(seq.substr(semi + 1)).c_str()), 1, cols_);
+    }
+  }
+
+  int rows_, cols_;
+  bool ambiguous_wide_;
+  std::vector<char32_t> grid_;
+  int row_ = 1, col_ = 1;
+};
+
+// What the terminal shows against the screen: every printable ASCII cell at
+// its own column, so that no double-byte character before it has shifted
+// the row.
+void check_shown(const Terminal& term, const Screen& s, const platform::TerminalFacts& facts) {
+  for (int row = 1; row <= std::min(Screen::kRows, facts.rows); ++row)
+    for (int col = 1; col <= std::min(Screen::kCols, facts.cols); ++col) {
+      if (facts.avoid_last_cell && row == facts.rows && col == facts.cols) continue;
+      const Cell& c = s.at(col, row);
+      if (c.part == Cell::Part::Single && c.byte > 0x20 && c.byte < 0x7f) FUZZ_CHECK(term.at(row, col) == c.byte);
+    }
+}
+
 // Every double-byte character stands whole, and every cell holds a colour
 // of the console.
 void check_screen(const Screen& s) {
@@ -128,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   facts.cols = (setup & 0x40) ? 132 : 80;
   const bool utf8 = facts.charset == "UTF-8";
   platform::Renderer renderer(facts, ansi_caps());
+  Terminal term(facts.rows, facts.cols, facts.ambiguous_wide);
 
   platform::ScreenConsole console;
   Screen shown;  // what the terminal shows
@@ -155,6 +259,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const platform::HostCursor cursor{next.cursor_x, next.cursor_y};
         const std::string out = renderer.frame(shown, next, cursor, first || shape.next() % 16 == 0);
         check_output(out, utf8, next.bells - shown.bells);
+        if (utf8) {
+          term.feed(out);
+          check_shown(term, next, facts);
+        }
         shown = next;
         first = false;
         break;
@@ -167,5 +275,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_screen(last);
   const std::string out = renderer.frame(shown, last, {last.cursor_x, last.cursor_y}, first);
   check_output(out, utf8, last.bells - shown.bells);
+  if (utf8) {
+    term.feed(out);
+    check_shown(term, last, facts);
+  }
   return 0;
 }
