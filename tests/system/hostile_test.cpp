@@ -151,8 +151,6 @@ TEST_F(HostileFiles, ControlBytesStandInCells) {
 // commands to the console: they can neither clear the check screen, nor
 // change its colours, nor show the cursor, nor ring the bell.
 TEST_F(HostileFiles, EscapeSequencesInALineDoNotCommandTheScreen) {
-  GTEST_SKIP() << "known fault: the text view passes a data line's ESC and BEL bytes into the console "
-                  "stream, where they clear the screen, change colours, show the cursor and ring";
   Drill drill;
   drill.title = "\x1b[2J\x1b[45m\x1b[>5l\x07";
   drill.records = {choice_record()};
@@ -295,6 +293,8 @@ TEST(EditorArguments, NamesReachTheEditorUnchanged) {
       {"-rf.eds", "./-rf.eds", "./-rf.log"},
       {"+!touch pwned3.eds", "./+!touch pwned3.eds", "./+!touch pwned3.log"},
       {utf8(u8"ドリル１.eds"), utf8(u8"ドリル１.eds"), utf8(u8"ドリル１.log")},
+      {"line\nbreak\ttab.eds", "line\nbreak\ttab.eds", "line\nbreak\ttab.log"},
+      {"\x1b]0;title\x07.eds", "\x1b]0;title\x07.eds", "\x1b]0;title\x07.log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data);
