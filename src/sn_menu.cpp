@@ -39,9 +39,9 @@ constexpr int kRight = 0x3C;
 constexpr int kDown = 0x3D;
 
 void write_padded(std::string_view text, int width) {
-  platform::write(text);
+  platform::write_text(text);
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-    platform::write(std::string(static_cast<std::size_t>(width) - text.size(), ' '));
+    platform::write_text(std::string(static_cast<std::size_t>(width) - text.size(), ' '));
   }
 }
 

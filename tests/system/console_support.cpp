@@ -7,6 +7,11 @@ void StreamConsole::write(std::string_view bytes) {
   ScreenConsole::write(bytes);
 }
 
+void StreamConsole::write_text(std::string_view bytes) {
+  stream.append(bytes);
+  ScreenConsole::write_text(bytes);
+}
+
 void StreamConsole::flush() {
   stream.append("<flush>");
   ScreenConsole::flush();

@@ -33,11 +33,12 @@ class ErrorCapture : public platform::ErrorStream {
   std::string text_;
 };
 
-// A screen console that also keeps the stream: written bytes as they are,
-// gotoxy as "<x,y>", clrscr as "<clr>" and flush as "<flush>".
+// A screen console that also keeps the stream: written bytes and literal
+// text as they are, gotoxy as "<x,y>", clrscr as "<clr>" and flush as "<flush>".
 class StreamConsole : public platform::ScreenConsole {
  public:
   void write(std::string_view bytes) override;
+  void write_text(std::string_view bytes) override;
   void flush() override;
   void gotoxy(int x, int y) override;
   void clrscr() override;

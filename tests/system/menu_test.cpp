@@ -99,7 +99,9 @@ TEST_F(MenuRunTest, NamesWorkFromTheMenuToTheEditor) {
     own.write(c.host_stem + ".eds", data);
     const Outcome out = runner.run({kScanReturn, kScanReturn, kScanReturn, kScanReturn, kScanReturn});
     ASSERT_EQ(out.keys.size(), 5u);
-    if (!c.shown.empty()) EXPECT_EQ(out.keys[0].text(5, 16, 16), c.shown);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(out.keys[0].text(5, 16, 16), c.shown);
+    }
     EXPECT_EQ(row_text(out.keys[1], 2), padded(kBanner, 50));
     EXPECT_EQ(row_text(out.keys[4], 3), padded(kEditorFailed, 50));
     EXPECT_EQ(own.read(c.host_stem + ".log"),
