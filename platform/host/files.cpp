@@ -99,9 +99,18 @@ class HostFiles : public FileSystem {
 
   std::unique_ptr<OutputFile> create(std::string_view name) override {
     if (name.empty()) return nullptr;
-    // Opening for writing refuses a directory of that name by itself.
-    int fd = ::open(host_name(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The file written is an ordinary file of that very name: a symbolic
+    // link of that name (which could lead the write into a data file) and a
+    // named pipe or device (which would hold the run up) are refused, as a
+    // directory is. It is emptied only once it is known to be such a file.
+    int fd = ::open(host_name(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
     return std::make_unique<HostOutput>(fd);
   }
 };

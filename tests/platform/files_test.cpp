@@ -1,6 +1,8 @@
 // The host's files and directory search, in a temporary current directory.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,12 +96,37 @@ TEST_F(HostFilesTest, PermissionsAreHonoured) {
   EXPECT_EQ(host_files().create("new.log"), nullptr);
 }
 
+// A log that does not reach the disk whole (here the file size limit stops
+// it) is reported by close, not taken as written.
 TEST_F(HostFilesTest, WriteErrorIsReportedByClose) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto file = host_files().create("/dev/full");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*old_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto file = host_files().create("big.log");
   ASSERT_NE(file, nullptr);
   file->write("the log lines");
-  EXPECT_FALSE(file->close());
+  const bool closed = file->close();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(closed);
+}
+
+// The log is written only into an ordinary file of its own name: a device
+// or named pipe of that name is refused, and so is a symbolic link, which
+// could lead the write into a data file.
+TEST_F(HostFilesTest, CreateRefusesWhatIsNotAnOrdinaryFile) {
+  if (fs::exists("/dev/null")) {
+    EXPECT_EQ(host_files().create("/dev/null"), nullptr);
+  }
+  ASSERT_EQ(::mkfifo("pipe.log", 0600), 0);
+  EXPECT_EQ(host_files().create("pipe.log"), nullptr);
+  put("drill.eds", "data");
+  fs::create_symlink("drill.eds", "drill.log");
+  EXPECT_EQ(host_files().create("drill.log"), nullptr);
+  EXPECT_EQ(host_content("drill.eds"), "data");
 }
 
 TEST_F(HostFilesTest, SearchFindsOrdinaryFilesSortedWithTheExtensionInEitherCase) {

@@ -366,8 +366,6 @@ TEST(NoDataLost, EveryFixtureKeepsItsBytes) {
 // not lead the log into that file, and a named pipe must not hold the run
 // up. The log is reported as not written instead.
 TEST(NoDataLost, LogNameThatIsNotAPlainFile) {
-  GTEST_SKIP() << "known fault: the log is created through a symbolic link (overwriting the data file it "
-                  "points to) and its open waits for a reader on a named pipe";
   {
     TempDir dir;
     dir.write("drill.eds", lines({bytes(69), "Title 0", "1", "unit"}));
