@@ -22,19 +22,13 @@ int digit_value(int c, int base) {
   return d < base ? d : -1;
 }
 
-// Puts a chunk into text mode in place and returns its new length: nothing
-// from the first 0x1A on, every carriage return removed.
-std::size_t to_text_mode(char* data, std::size_t n, bool& hit_end_mark) {
+// Cuts a chunk at its first 0x1A, which ends the file.
+std::size_t cut_at_end_mark(const char* data, std::size_t n, bool& hit_end_mark) {
   if (const void* eof = std::memchr(data, 0x1A, n)) {
-    n = static_cast<std::size_t>(static_cast<const char*>(eof) - data);
     hit_end_mark = true;
+    return static_cast<std::size_t>(static_cast<const char*>(eof) - data);
   }
-  char* cr = static_cast<char*>(std::memchr(data, '\r', n));
-  if (!cr) return n;
-  char* out = cr;
-  for (const char* in = cr + 1; in < data + n; ++in)
-    if (*in != '\r') *out++ = *in;
-  return static_cast<std::size_t>(out - data);
+  return n;
 }
 
 }  // namespace
@@ -52,24 +46,34 @@ bool TextInput::open(std::string_view name) {
 void TextInput::close() {
   file_.reset();
   pos_ = len_ = 0;
+  next_read_ = kFirstRead;
   at_end_ = false;
 }
 
 bool TextInput::fill() {
   while (pos_ == len_) {
     if (at_end_ || !file_) return false;
-    std::ptrdiff_t got = file_->read({buf_.get(), kChunk});
+    const std::size_t want = next_read_;
+    next_read_ = std::min(next_read_ * 2, kChunk);
+    std::ptrdiff_t got = file_->read({buf_.get(), want});
     pos_ = len_ = 0;
     if (got <= 0) {  // the end, or a read error: nothing more can be read
       at_end_ = true;
       return false;
     }
-    len_ = to_text_mode(buf_.get(), std::min(static_cast<std::size_t>(got), kChunk), at_end_);
+    len_ = cut_at_end_mark(buf_.get(), std::min(static_cast<std::size_t>(got), want), at_end_);
   }
   return true;
 }
 
-int TextInput::peek() { return fill() ? static_cast<unsigned char>(buf_[pos_]) : -1; }
+int TextInput::peek() {
+  // Carriage returns are no part of the text.
+  while (fill()) {
+    if (buf_[pos_] != '\r') return static_cast<unsigned char>(buf_[pos_]);
+    ++pos_;
+  }
+  return -1;
+}
 
 void TextInput::skip_space() {
   while (is_space(peek())) ++pos_;
@@ -77,26 +81,30 @@ void TextInput::skip_space() {
 
 bool TextInput::read_line(std::span<char> buf) {
   if (buf.empty()) return false;
-  if (!fill()) {
+  if (peek() < 0) {
     buf[0] = 0;
     return false;
   }
-  const std::size_t room = buf.size() - 1;
-  std::size_t stored = 0;
-  while (stored < room && fill()) {
-    const char* start = buf_.get() + pos_;
-    const std::size_t take = std::min(len_ - pos_, room - stored);
-    if (const void* lf = std::memchr(start, '\n', take)) {
-      const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-      std::memcpy(buf.data() + stored, start, n);
-      stored += n;
-      pos_ += n + 1;  // the line feed is taken, not stored
+  // Bytes up to the line feed are taken, carriage returns passed over,
+  // until the buffer is full. The line feed ends the line only when it is
+  // reached with room left: a line that fills the buffer leaves it for the
+  // next read.
+  char* out = buf.data();
+  char* const out_end = buf.data() + (buf.size() - 1);
+  while (out < out_end && fill()) {
+    const char* p = buf_.get() + pos_;
+    const char* const end = buf_.get() + len_;
+    while (p < end && out < out_end && *p != '\n') {
+      const char c = *p++;
+      if (c != '\r') *out++ = c;
+    }
+    if (p < end && *p == '\n' && out < out_end) {
+      pos_ = static_cast<std::size_t>(p + 1 - buf_.get());
       break;
     }
-    std::memcpy(buf.data() + stored, start, take);
-    stored += take;
-    pos_ += take;
+    pos_ = static_cast<std::size_t>(p - buf_.get());
   }
+  const auto stored = static_cast<std::size_t>(out - buf.data());
   buf[stored] = 0;
   return true;
 }

@@ -49,6 +49,9 @@ class TextInput {
 
  private:
   static constexpr std::size_t kChunk = 64 * 1024;
+  // The first read of a file is small: most passes take only its first few
+  // lines. Each further read doubles, up to a whole chunk.
+  static constexpr std::size_t kFirstRead = 4 * 1024;
 
   // Makes bytes available at pos_ when there are any left; false at the end.
   bool fill();
@@ -56,11 +59,13 @@ class TextInput {
   void skip_space();
 
   std::unique_ptr<InputFile> file_;
-  // The bytes read and not yet taken, already in text mode: carriage
-  // returns removed, nothing from a 0x1A on.
+  // The bytes read and not yet taken, with nothing from a 0x1A on. Carriage
+  // returns are still among them: every read passes over them as it takes
+  // its bytes, so only the bytes a pass really takes are looked at.
   std::unique_ptr<char[]> buf_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  std::size_t next_read_ = kFirstRead;
   bool at_end_ = false;  // nothing more comes from the file
 };
 
