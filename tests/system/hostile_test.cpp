@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -383,8 +384,10 @@ TEST(NoDataLost, LogNameThatIsNotAPlainFile) {
     ASSERT_EQ(::mkfifo((dir.path() / "drill.log").c_str(), 0600), 0);
     // Should the open wait for a reader, this one lets it go on after a
     // while, and the test fails.
-    std::thread reader([path = (dir.path() / "drill.log").string()] {
-      std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::atomic<bool> ended{false};
+    std::thread reader([&ended, path = (dir.path() / "drill.log").string()] {
+      for (int i = 0; i < 60 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (ended) return;
       const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
     });
@@ -392,6 +395,7 @@ TEST(NoDataLost, LogNameThatIsNotAPlainFile) {
     FreeRun run;
     run.later_choice = kScanEsc;
     const FreeOutcome out = run.run();
+    ended = true;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the run waited on a pipe";
     EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\n");
     reader.join();
