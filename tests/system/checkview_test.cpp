@@ -69,6 +69,68 @@ TEST_F(CheckViewTest, FixedRowsBlankTheirWholeField) {
   EXPECT_EQ(bells(), 0);
 }
 
+// Each field starts at its column, is blanked to its width in its colour
+// and leaves the cells on either side as they stood.
+TEST_F(CheckViewTest, EachFieldCoversItsColumnsInItsColour) {
+  struct Field {
+    int col, width, colour;
+    std::string_view text;
+  };
+  struct Case {
+    std::string_view name;
+    void (*show)(CheckView&);
+    int row;
+    std::vector<Field> fields;  // from left to right, side by side
+  };
+  constexpr std::string_view kBanner = " ★★  Ｔovik Ｄata Ｃhecker  ver. 2.00  ★★";
+  constexpr std::string_view kGood = " ★★      Ｎｏ Ｅｒｒｏｒｓ             ★★";
+  const Case cases[] = {
+      {"header0", [](CheckView& v) { v.cv_header0(); }, 2, {{16, 50, 16, kBanner}}},
+      {"goodend", [](CheckView& v) { v.cv_goodend(); }, 2, {{16, 50, 15, kGood}}},
+      {"header1",
+       [](CheckView& v) { v.cv_header1("英単語 20"); },
+       6,
+       {{16, 18, 12, "第２行 ﾃﾞｰﾀ情報"}, {34, 32, 16, "英単語 20"}}},
+      {"inf", [](CheckView& v) { v.cv_inf(11, "ok"); }, 11, {{16, 50, 7, "ok"}}},
+      {"err", [](CheckView& v) { v.cv_err(7, "bad"); }, 7, {{16, 50, 15, "bad"}}},
+      {"infg",
+       [](CheckView& v) {
+         v.cb_errors = 2;
+         v.cb_line = 41;
+         v.cv_infg(" 行 チェック中");
+       },
+       10,
+       {{16, 4, 16, "41"}, {20, 46, 17, " 行 チェック中"}}},
+      {"errg",
+       [](CheckView& v) {
+         v.cb_errors = 3;
+         v.cb_line = -7;
+         v.cv_errg(" 行 説明行が不正です。");
+       },
+       11,
+       {{16, 4, 15, "-7"}, {20, 46, 15, " 行 説明行が不正です。"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    console_.clrscr();
+    TView().tsay(1, c.row, 1, std::string(80, 'x'));
+    CheckView view;
+    c.show(view);
+    const Field& first = c.fields.front();
+    const Field& last = c.fields.back();
+    EXPECT_EQ(text(1, c.row, first.col - 1), std::string(static_cast<std::size_t>(first.col - 1), 'x'));
+    EXPECT_EQ(colour(first.col - 1, c.row), 1);
+    for (const Field& f : c.fields) {
+      EXPECT_EQ(text(f.col, c.row, f.width), padded(f.text, static_cast<std::size_t>(f.width))) << f.col;
+      EXPECT_EQ(colour(f.col, c.row), f.colour) << f.col;
+      EXPECT_EQ(colour(f.col + f.width - 1, c.row), f.colour) << f.col;
+    }
+    const int after = last.col + last.width;
+    EXPECT_EQ(text(after, c.row, 81 - after), std::string(static_cast<std::size_t>(81 - after), 'x'));
+    EXPECT_EQ(colour(after, c.row), 1);
+  }
+}
+
 TEST_F(CheckViewTest, BannerAndNoErrorsLineOnRow2) {
   CheckView view;
   view.cv_header0();
@@ -125,6 +187,24 @@ TEST_F(CheckViewTest, ClosingChoiceStartsOnTheEditor) {
   EXPECT_EQ(shown.text(4, 16, 50), padded("  システム の 終了 ", 50));
   EXPECT_EQ(shown.colour(16, 4), 0);
   EXPECT_EQ(shown.colour(18, 4), 3);
+}
+
+// The three rows are written over what stood there, such as an editor
+// failure message over the first choice, each across its whole field.
+TEST_F(CheckViewTest, ClosingChoiceRowsCoverTheirWholeFields) {
+  for (int row = 2; row <= 4; ++row) TView().tsay(1, row, 1, std::string(80, 'x'));
+  keys({kScanReturn});
+  EXPECT_EQ(CheckView().cv_isgoedit(), 0);
+  const struct {
+    int row, colour;
+  } rows[] = {{2, 13}, {3, 3}, {4, 3}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(text(1, r.row, 15), std::string(15, 'x')) << r.row;
+    EXPECT_EQ(colour(65, r.row), r.colour) << r.row;
+    EXPECT_EQ(text(66, r.row, 15), std::string(15, 'x')) << r.row;
+  }
+  EXPECT_EQ(text(18, 3, 48), padded("エディターを起動 ", 48));
+  EXPECT_EQ(text(18, 4, 48), padded("システム の 終了 ", 48));
 }
 
 }  // namespace

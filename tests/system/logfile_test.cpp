@@ -68,11 +68,19 @@ TEST_F(LogTest, From31stLineOnTheLastLineIsReplaced) {
   const Case cases[] = {{30, with(30)}, {31, with(31)}, {35, with(35)}};
   for (const Case& c : cases) {
     Check log;
+    set_text(log.f_dataname, "CAP.EDS");
     for (int i = 1; i <= c.added; ++i) log.cl_talkn(i, " line");
     std::vector<std::string> want;
-    for (int k : c.kept) want.push_back(std::to_string(k) + " line");
+    std::string file;
+    for (int k : c.kept) {
+      want.push_back(std::to_string(k) + " line");
+      file += want.back() + "\r\n";
+    }
     EXPECT_EQ(held_lines(log), want) << c.added << " lines added";
     EXPECT_EQ(log.cl_count, 30);
+    // And the log file holds the same 30 lines.
+    EXPECT_EQ(log.cl_save(), 0);
+    EXPECT_EQ(files_.files["CAP.log"], file) << c.added << " lines added";
   }
 }
 

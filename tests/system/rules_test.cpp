@@ -34,7 +34,7 @@ struct Verdict {
   std::string line;
   int result;
   std::vector<std::string_view> logs;  // each after the line number
-  bool progress = true;                // whether a good line shows the progress text
+  bool progress = true;                // whether the rule shows the progress text at all
 };
 
 using Rule = int (Check::*)(std::string_view);
@@ -49,6 +49,7 @@ class RuleTest : public ConsoleTest {
     for (const Verdict& v : cases) {
       SCOPED_TRACE("line [" + v.line + "], kind " + std::to_string(kind));
       console_.clrscr();
+      clear_stream();
       const int bells_before = bells();
       Check c;
       c.cb_line = 57;
@@ -60,6 +61,19 @@ class RuleTest : public ConsoleTest {
       EXPECT_EQ(held_lines(c), want);
       expect_row(v.result ? summary : (v.progress ? kChecking : ""), v.result == 1);
       EXPECT_EQ(bells() - bells_before, start_bells + (v.result ? bad_bells : 0));
+      // A rule that rings at its start does so before anything is shown;
+      // the progress text stands before the test, so before the summary.
+      EXPECT_EQ(stream().substr(0, static_cast<std::size_t>(start_bells)),
+                std::string(static_cast<std::size_t>(start_bells), '\x07'));
+      const std::size_t progress_at = stream().find(kChecking);
+      if (!v.progress) {
+        EXPECT_EQ(progress_at, std::string::npos) << "no progress text";
+      } else {
+        EXPECT_NE(stream().substr(static_cast<std::size_t>(start_bells), 1), "\x07");
+        if (v.result) {
+          EXPECT_LT(progress_at, stream().find('\x07', static_cast<std::size_t>(start_bells)));
+        }
+      }
     }
   }
 
@@ -150,6 +164,9 @@ TEST_F(RuleTest, CodeLine) {
                   {"-1 0", 1, {kDigits}},
                   {"x y", 1, {kDigits}},  // logged once
                   {"0 ０", 1, {kDigits}},
+                  // Numbers beyond 16 bits never wrap round into the ranges.
+                  {"65536 0", 1, {kRange}},
+                  {"0 65538", 1, {kRange}},
               });
 }
 
@@ -220,8 +237,8 @@ TEST_F(RuleTest, ChoicesLineOfTheOtherKindsMustBeEmpty) {
     expect_rule(&Check::c_qu2, kChoicesSummary,
                 {
                     {"", 0, {}, false},  // nothing at all is shown for a good one
-                    {" ", 1, {kUnneeded}},
-                    {"apple orange", 1, {kUnneeded}},
+                    {" ", 1, {kUnneeded}, false},
+                    {"apple orange", 1, {kUnneeded}, false},
                 },
                 kind);
   }
