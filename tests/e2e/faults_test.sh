@@ -246,7 +246,7 @@ unprivileged() {
   local d s=unprivileged as="setpriv --reuid=65534 --regid=65534 --clear-groups"
   d=$(new_dir unprivileged)
   short_file "$d/a.eds"
-  printf '0 0 vi\n' >"$d/eck.sys"
+  printf '0 0 ed\n' >"$d/eck.sys"
   chmod 000 "$d/eck.sys"
   chown -R 65534:65534 "$d"
   start $s "$d" || return
