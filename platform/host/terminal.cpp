@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 // curses defines these as macros; they clash with the console's names.
 #undef clear
@@ -101,12 +102,39 @@ void install_handlers() {
 std::string cap(const char* name) {
   const char* s = tigetstr(name);
   if (!s || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  return without_delays(s);
 }
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
+
+std::string without_delays(std::string_view control) {
+  std::string out;
+  out.reserve(control.size());
+  for (std::size_t i = 0; i < control.size();) {
+    if (control.compare(i, 2, "$<") == 0) {
+      // "$<" milliseconds, a fraction, then "*" and "/" in any order, ">".
+      std::size_t j = i + 2;
+      const std::size_t digits_from = j;
+      while (j < control.size() && control[j] >= '0' && control[j] <= '9') ++j;
+      bool number = j > digits_from;
+      if (j < control.size() && control[j] == '.') {
+        ++j;
+        const std::size_t fraction_from = j;
+        while (j < control.size() && control[j] >= '0' && control[j] <= '9') ++j;
+        number = number || j > fraction_from;
+      }
+      while (j < control.size() && (control[j] == '*' || control[j] == '/')) ++j;
+      if (number && j < control.size() && control[j] == '>') {
+        i = j + 1;
+        continue;
+      }
+    }
+    out.push_back(control[i++]);
+  }
+  return out;
+}
 
 std::unique_ptr<Terminal> Terminal::open(const std::string& charset, std::string& error) {
   const char* term = std::getenv("TERM");
@@ -238,8 +266,12 @@ void Terminal::resume() { start(); }
 
 // Asks the terminal where its cursor stands after one box drawing glyph: a
 // terminal that draws glyphs of ambiguous width two columns wide answers
-// column 3. A terminal that does not answer is taken to draw them narrow.
+// column 3. A terminal that does not answer is taken to draw them as the
+// locale says: one column in UTF-8, two in the double-byte character sets
+// (EUC-JP, Shift-JIS), where every two-byte character takes two columns.
 void Terminal::measure_ambiguous_width() {
+  facts_.ambiguous_wide = wcwidth(0x2500) == 2;
+  renderer_ = std::make_unique<Renderer>(facts_, caps_);
   const std::string request = cap("u7");
   if (request.empty() && caps_.move(0, 0).rfind("\x1b[", 0) != 0) return;
   std::string probe;

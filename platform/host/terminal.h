@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/host/keys.h"
@@ -18,6 +19,11 @@
 #include "platform/screen.h"
 
 namespace platform {
+
+// A terminfo control string without its delays ("$<5>", "$<2*/>"): they are
+// for the terminfo output routine to turn into waits or pad bytes, and
+// written as they stand they show on the screen as text.
+std::string without_delays(std::string_view control);
 
 class Terminal : public Console, public Keyboard {
  public:

@@ -242,7 +242,142 @@ EOF
   check_terminal $s "$d"
 }
 
-for s in frame_and_cursor too_small colours ctrl_c refused; do
+# A terminal without colours whose description puts delays into its
+# control strings (vt100): the delays never show as text, the frame stands
+# closed, the reversed texts reversed and no colour is sent.
+no_colour_terminal() {
+  local d s=no_colour_terminal all
+  d=$(new_dir vt100)
+  start $s "$d" 80 25 "TERM=vt100" || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  sleep 0.3
+  all=$(tm capture-pane -p -e -t $s)
+  grep -qF '$<' <<<"$all" && fail "a terminfo delay was written as text"
+  check_frame $s
+  grep -qF $'\e[7m' <<<"$(sed -n 2p <<<"$all")" || fail "the frame is not reversed"
+  grep -qE $'\e\\[3[0-7]m' <<<"$all" && fail "a colour was sent"
+  end_from_menu $s
+  check_terminal $s "$d"
+}
+
+# Ctrl-L draws the whole screen again, even over what something else wrote
+# onto the terminal meanwhile.
+redraw() {
+  local d s=redraw before tty i
+  d=$(new_dir redraw)
+  start $s "$d" 80 25 || return
+  run_eck $s
+  wait_for $s "$MENU" || return
+  sleep 0.3
+  before=$(screen $s)
+  tty=$(tm display -p -t $s '#{pane_tty}')
+  printf 'NOISE\e[5;10HXXXXXXXX\e[12;1H\e[K\e[20;1H\e[J' >"$tty"
+  wait_for $s "XXXXXXXX" 5 || return
+  keys $s C-l
+  for ((i = 0; i < 40; i++)); do
+    [ "$before" = "$(screen $s)" ] && break
+    sleep 0.05
+  done
+  [ "$before" = "$(screen $s)" ] || { fail "Ctrl-L did not draw the screen whole"; screen $s >&2; }
+  end_from_menu $s
+}
+
+# eck alone in a session of its own, waiting in the menu.
+direct() {  # session dir [env...]
+  local s=$1 d=$2
+  shift 2
+  tm kill-session -t $s 2>/dev/null
+  tm new-session -d -s $s -x 80 -y 25 -c "$d" "env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 $* $ECK"
+  wait_for $s "$MENU" || return 1
+  sleep 0.2
+}
+
+marker_at() {  # session row: waits for the host cursor to stand on the marker of that row (from 0)
+  local i
+  for ((i = 0; i < 40; i++)); do
+    [ "$(cursor $1)" = "13,$2" ] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# The keys as terminals send them, typed into the menu: the cursor keys in
+# normal and application mode move the marker (the host cursor goes with
+# it), other keys do nothing, every form of RETURN starts the check, a lone
+# ESC acts within about 100 ms, or after ESCDELAY where the user set one, and
+# a cursor key whose bytes come apart on a slow link is no ESC.
+key_input() {
+  local d s=key_input hex row
+  d=$(new_dir keys)
+  direct $s "$d" || return
+  while read -r row hex; do
+    # shellcheck disable=SC2086
+    tm send-keys -t $s -H $hex
+    marker_at $s "$row" || fail "keys $hex: host cursor at $(cursor $s), not on row $row"
+  done <<'KEYS'
+5 1b 5b 42
+6 1b 4f 42
+7 1b 5b 43
+8 1b 4f 43
+7 1b 5b 41
+6 1b 4f 41
+5 1b 5b 44
+4 1b 4f 44
+4 1b 5b 31 3b 35 42
+4 78
+KEYS
+  for hex in 0d 0a "1b 4f 4d"; do
+    direct $s "$d" || return
+    # shellcheck disable=SC2086
+    tm send-keys -t $s -H $hex
+    wait_for $s "$PROMPT" 3 || fail "keys $hex did not act as RETURN"
+  done
+
+  # A lone ESC takes the cancel line, and the menu goes.
+  local t0 ms delay
+  for delay in "" 1000; do
+    direct $s "$d" ${delay:+ESCDELAY=$delay} || return
+    t0=$(date +%s%N)
+    tm send-keys -t $s Escape
+    while screen $s | grep -qF "$MENU" && [ $(($(date +%s%N) - t0)) -lt 5000000000 ]; do
+      sleep 0.01
+    done
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    if [ -z "$delay" ]; then
+      [ $ms -le 400 ] || fail "a lone ESC took $ms ms"
+    else
+      [ $ms -ge 900 ] && [ $ms -le 2500 ] || fail "with ESCDELAY=1000 a lone ESC took $ms ms"
+    fi
+  done
+  direct $s "$d" ESCDELAY=1000 || return
+  tm send-keys -t $s -H 1b
+  sleep 0.3
+  tm send-keys -t $s -H 5b 42
+  marker_at $s 5 || fail "a cursor key cut in two: host cursor at $(cursor $s)"
+  screen $s | grep -qF "$MENU" || fail "a cursor key cut in two acted as ESC"
+  tm kill-session -t $s
+}
+
+# SIGINT, SIGTERM and SIGHUP while a choice waits end the run with the
+# status of that signal and the terminal restored.
+signals_in_choice() {
+  local d s=signals_in_choice sig pid
+  d=$(new_dir signals)
+  start $s "$d" 80 25 || return
+  for sig in INT TERM HUP; do
+    type_line $s "clear"
+    run_eck $s
+    wait_for $s "$MENU" || return
+    pid=$(pgrep -P "$(tm display -p -t $s '#{pane_pid}')" | head -1)
+    [ -n "$pid" ] || { fail "no eck process"; return; }
+    kill -s $sig "$pid"
+    wait_for $s "rc=$((128 + $(kill -l $sig)))" 5 || fail "SIG$sig in a choice: wrong status"
+    check_terminal $s "$d"
+  done
+}
+
+for s in frame_and_cursor too_small colours no_colour_terminal redraw key_input signals_in_choice ctrl_c refused; do
   scenario=$s
   $s
   tm kill-session -t $s 2>/dev/null
