@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host_services.h"
@@ -19,6 +20,16 @@ using namespace texts;
 
 class PassesTest : public ::testing::Test {
  protected:
+  // A run on a file of these units and one good record, ended at the
+  // closing choice.
+  Outcome run_with_units(ControlMain& checker, std::vector<std::string> units) {
+    Drill drill;
+    drill.units = std::move(units);
+    drill.records = {choice_record()};
+    dir.write("drill.eds", drill.text());
+    return runner.run_on(checker, {kScanReturn, kScanReturn, kScanReturn, kScanEsc, kScanReturn});
+  }
+
   TempDir dir;
   Runner runner;
 };
@@ -35,7 +46,9 @@ TEST_F(PassesTest, DeclaredNumberIsReadAsCReadsIt) {
     std::string written;
     int records;
   };
-  for (const Case& c : {Case{"012", 10}, Case{"0x14", 20}, Case{"12abc", 12}, Case{"+3", 3}}) {
+  // The number is worked out in 32 bits and its low 16 bits are kept.
+  for (const Case& c : {Case{"012", 10}, Case{"0x14", 20}, Case{"12abc", 12}, Case{"+3", 3},
+                        Case{"65546", 10}, Case{"4294967306", 10}}) {
     SCOPED_TRACE(c.written);
     Drill drill;
     drill.records.assign(static_cast<std::size_t>(c.records), choice_record());
@@ -79,15 +92,42 @@ TEST_F(PassesTest, NoNumberOnLine2KeepsTheEarlierOne) {
   EXPECT_EQ(row_text(once.keys[3], 7), padded(kTooManyLines, 50));
 }
 
+// A later cycle whose unit count line and code line have turned bad goes on
+// with the units and the answer kind the earlier cycle left: the header is
+// still five lines long, and the key-in record is judged as key-in.
+TEST_F(PassesTest, UnitsAndAnswerKindStayFromTheEarlierCycle) {
+  dir.write("eck.sys", "0 0 fix\n");
+  dir.script("fix", "cp next.txt \"$1\"");
+  Drill first;
+  first.units = {"名詞", "動詞"};
+  first.records = {keyin_record()};
+  first.records[0][4] = bytes(69, 'e');  // an explanation too long
+  dir.write("drill.eds", first.text());
+  Drill second = first;
+  second.records[0] = keyin_record();
+  second.records[0][0] = "0 9";
+  std::vector<std::string> next = second.line_list();
+  next[2] = "x";
+  dir.write("next.txt", lines(next));
+
+  ControlMain checker;
+  const Outcome out = runner.run_on(checker, {kScanReturn, kScanReturn, kScanReturn, kScanReturn, kScanReturn,
+                                              kScanReturn, kScanEsc, kScanReturn});
+  EXPECT_EQ(checker.dc_units, 2);
+  EXPECT_EQ(checker.ds_headlines, 5);
+  EXPECT_EQ(checker.c_solkind, 1);
+  EXPECT_EQ(checker.cb_errors, 2);
+  EXPECT_EQ(row_text(out.keys[6], 7), padded(kCountsAgree, 50));
+  // The bad unit count line leaves the line number at 4 for the record.
+  EXPECT_EQ(dir.read("drill.log"),
+            log_of({"3 行　単元数に数字以外が使われている", "4 行　コード行 数字が設定範囲外"}));
+}
+
 // Three units whose second name holds a space: that line and the closing
 // hint are the two errors, and the record passes do not run.
 TEST_F(PassesTest, BadUnitNameEndsTheCodeInformationPass) {
-  Drill drill;
-  drill.units = {"名詞", "動 詞", "形容詞"};
-  drill.records = {choice_record()};
-  dir.write("drill.eds", drill.text());
   ControlMain checker;
-  const Outcome out = runner.run_on(checker, kEndedRun);
+  const Outcome out = run_with_units(checker, {"名詞", "動 詞", "形容詞"});
   EXPECT_EQ(checker.cb_errors, 2);
   EXPECT_EQ(checker.dc_units, 3);
   const platform::Screen& choice = out.keys[3];
@@ -96,6 +136,27 @@ TEST_F(PassesTest, BadUnitNameEndsTheCodeInformationPass) {
   EXPECT_EQ(row_text(choice, 10), list_row(7, kCycleDone));
   EXPECT_EQ(row_text(choice, 7), padded(kCommentOk, 50));  // the count pass did not run
   EXPECT_EQ(dir.read("drill.log"), log_of({"5 行　単元名に半角スペースが使われている", kCheckUnitCount}));
+}
+
+// Nine bad unit names pass the error limit: the pass stops after the ninth,
+// so the last three names are never judged, and adds its closing hint.
+TEST_F(PassesTest, ErrorLimitStopsTheUnitNames) {
+  ControlMain checker;
+  const Outcome out = run_with_units(checker, std::vector<std::string>(12, "名 詞"));
+  EXPECT_EQ(checker.dc_units, 12);
+  EXPECT_EQ(checker.cb_errors, 10);
+  EXPECT_EQ(checker.cb_line, 13);
+  const platform::Screen& choice = out.keys[3];
+  EXPECT_EQ(row_text(choice, 16), list_row(12, " 行 単元名が不正です。"));
+  EXPECT_EQ(row_text(choice, 17), padded("", 50));  // line 13 was not judged
+  EXPECT_EQ(row_text(choice, 18), list_row(13, kCycleStopped));
+  std::vector<std::string> log;
+  for (int line = 4; line <= 12; ++line)
+    log.push_back(std::to_string(line) + " 行　単元名に半角スペースが使われている");
+  log.emplace_back(kCheckUnitCount);
+  std::string expected;
+  for (const std::string& l : log) expected += l + "\r\n";
+  EXPECT_EQ(dir.read("drill.log"), expected);
 }
 
 // A unit count of 0 is an error, but the check goes on with the units as

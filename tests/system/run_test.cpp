@@ -2,6 +2,7 @@
 // the check screen, the closing choice, the editor loop and the final key.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,33 @@ TEST_F(RunTest, CleanFileFromMenuToFinalKey) {
   EXPECT_EQ(dir.read("drill.eds"), data);
 }
 
+// The checker object as built: every counter at its start, one Files part
+// shared by every layer.
+TEST(CheckerObjectTest, FreshObject) {
+  auto checker = std::make_unique<ControlMain>();
+  const ControlMain& c = *checker;
+  struct Counter {
+    const char* name;
+    long value;
+    long start;
+  };
+  for (const Counter& n : {Counter{"cm_done", c.cm_done, 0}, Counter{"ds_headlines", c.ds_headlines, 0},
+                           Counter{"dc_units", c.dc_units, 0}, Counter{"f_problems", c.f_problems, 0},
+                           Counter{"cb_errors", c.cb_errors, 0}, Counter{"cb_line", c.cb_line, 0},
+                           Counter{"cb_datalines", c.cb_datalines, 0}, Counter{"cb_problem", c.cb_problem, 0},
+                           Counter{"cb_recordlines", c.cb_recordlines, 1}, Counter{"cl_count", c.cl_count, 0},
+                           Counter{"s_count", c.s_count, 0}, Counter{"df_stop", c.df_stop, 0},
+                           Counter{"df_count", c.df_count, 0}})
+    EXPECT_EQ(n.value, n.start) << n.name;
+  EXPECT_EQ(text_of(c.o_editor), "");
+  EXPECT_FALSE(c.ds_input.is_open());
+
+  set_text(static_cast<DppFileGet&>(*checker).f_dataname, "drill.eds");
+  EXPECT_EQ(text_of(static_cast<Options&>(*checker).f_dataname), "drill.eds");
+  EXPECT_EQ(text_of(static_cast<DataCode&>(*checker).f_dataname), "drill.eds");
+  EXPECT_EQ(text_of(static_cast<DataScan&>(*checker).f_dataname), "drill.eds");
+}
+
 TEST_F(RunTest, LeavingTheMenuChecksNothing) {
   Drill drill;
   dir.write("a.eds", drill.text());
@@ -89,7 +117,10 @@ TEST_F(RunTest, LeavingTheMenuChecksNothing) {
         Case{"RETURN on the cancel line", {kScanDown, kScanDown, kScanReturn, kScanReturn}},
         Case{"cursor down past the end", {kScanDown, kScanDown, kScanDown, kScanReturn, kScanReturn}}}) {
     SCOPED_TRACE(c.name);
-    const Outcome out = runner.run(c.keys);
+    ControlMain checker;
+    const Outcome out = runner.run_on(checker, c.keys);
+    EXPECT_EQ(checker.cm_done, 1);
+    EXPECT_EQ(text_of(checker.f_dataname), "b.eds");  // the last name listed
     const platform::Screen& final_wait = out.keys.back();
     EXPECT_NE(row_text(final_wait, 2), padded(kBanner, 50));
     EXPECT_EQ(row_text(final_wait, 6), padded("", 50));  // no data information row
@@ -107,18 +138,40 @@ TEST_F(RunTest, NoDataFileShowsNoMenuAndWaitsForTheFinalKey) {
   EXPECT_EQ(row_text(out.keys[0], 5), padded("", 50));
 }
 
-TEST_F(RunTest, CursorChoosesTheSecondFile) {
+// The file under the marker is the one checked, whichever of the listed
+// files it is.
+TEST_F(RunTest, TheMarkedFileIsChecked) {
   Drill first;
   first.title = "一つ目";
   Drill second;
   second.title = "二つ目";
   dir.write("a.eds", first.text());
   dir.write("b.eds", second.text());
-  const Outcome out = runner.run({kScanDown, kScanReturn, kScanReturn, kScanReturn, kScanReturn});
-  // The screen as RETURN was pressed: the marker on the second file.
-  EXPECT_EQ(out.keys[1].text(5, 14, 2), "  ");
-  EXPECT_EQ(out.keys[1].text(6, 14, 2), kMarker);
-  EXPECT_EQ(out.keys[2].text(6, 34, 32), padded("二つ目 0", 32));
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int marked_row;
+    std::string info;
+    std::string dataname;
+  };
+  for (const Case& c :
+       {Case{"RETURN at once", {kScanReturn, kScanReturn, kScanReturn, kScanReturn}, 5, "一つ目 0", "a.eds"},
+        Case{"cursor down",
+             {kScanDown, kScanReturn, kScanReturn, kScanReturn, kScanReturn},
+             6,
+             "二つ目 0",
+             "b.eds"}}) {
+    SCOPED_TRACE(c.name);
+    ControlMain checker;
+    const Outcome out = runner.run_on(checker, c.keys);
+    // The screen as RETURN was pressed in the menu.
+    const platform::Screen& menu = out.keys[c.keys.size() - 4];
+    EXPECT_EQ(menu.text(c.marked_row, 14, 2), kMarker);
+    EXPECT_EQ(menu.text(11 - c.marked_row, 14, 2), "  ");
+    EXPECT_EQ(out.keys[c.keys.size() - 3].text(6, 34, 32), padded(c.info, 32));
+    EXPECT_EQ(text_of(checker.f_dataname), c.dataname);
+    EXPECT_EQ(checker.cm_done, 1);  // after the cycle without errors
+  }
 }
 
 // A comment line of 69 bytes fails the first header pass: two errors, the
