@@ -360,6 +360,14 @@ TEST_F(RuleTest, KeyInAnswerTakesNoDoubleByteCharacterForAnAt) {
                   {"院長 ファイル @cat", 0, {}},
                   {"ァ院 @cat", 0, {}},
                   {"\x81 @cat", 0, {}},  // a lead byte alone at the end of a token
+                  {"\x9F\x40 \xE0\x40 \xFC\x40 @cat", 0, {}},  // the ends of both lead ranges
+                  // Bytes that lead nothing stand alone, so an @ after them is one:
+                  // half-width katakana, and the bytes around the lead ranges.
+                  {"ｱ@ @cat", 1, {kKeyFault, kKeyFault2}},
+                  {"\x80@ @cat", 1, {kKeyFault, kKeyFault2}},
+                  {"\xA0@ @cat", 1, {kKeyFault, kKeyFault2}},
+                  {"\xDF@ @cat", 1, {kKeyFault, kKeyFault2}},
+                  {"\xFD@ @cat", 1, {kKeyFault, kKeyFault2}},
                   // A true @ after a double-byte character is still one.
                   {"院@ @cat", 1, {kKeyFault, kKeyFault2}},
                   {"院 @ca院t", 1, {kKeyFault, kKeyFault2}},

@@ -177,6 +177,10 @@ TEST_F(TViewTest, PanelFrameStandsOnRows2To24AtColumns5To77) {
   EXPECT_EQ(piece(screen(), 77, 24), "\x86\xBA");
   EXPECT_EQ(colour(5, 2), 17);
   EXPECT_EQ(colour(78, 24), 17);
+  // Each right corner follows the last horizontal piece with no cursor move.
+  EXPECT_NE(stream().find("<75,2>\x86\xA2\x86\xB2<5,3>"), std::string::npos);
+  const std::string_view bottom_end = "<75,24>\x86\xA2\x86\xBA";
+  EXPECT_TRUE(stream().ends_with(bottom_end));
   // The inside is blank: the old text is gone.
   for (int row = 3; row <= 23; ++row) EXPECT_EQ(text(7, row, 70), std::string(70, ' ')) << "row " << row;
   // The frame leaves its colour set and flushes nothing.
