@@ -79,9 +79,10 @@ int Options::o_load() {
   std::int32_t ignored = 0;
   set_text(o_editor, "");
   if (in.read_int(ignored, 10) && in.read_int(ignored, 10)) {
-    // A name too long for the buffer is refused rather than cut: a cut name
-    // could start a different program.
-    if (in.read_word(o_editor) > kEditorSize - 1) set_text(o_editor, "");
+    // A name too long for the buffer, or holding a zero byte, is refused
+    // rather than cut: a cut name could start a different program.
+    const std::size_t length = in.read_word(o_editor);
+    if (length > kEditorSize - 1 || text_of(o_editor).size() != length) set_text(o_editor, "");
   }
   in.close();
   return 0;

@@ -26,6 +26,7 @@ TEST(SettingsTest, EditorNameFromTheSettingsFile) {
       {"further words", "0 0 vi -R data\n", "vi"},
       {"13 bytes", "0 0 abcdefghijklm\n", "abcdefghijklm"},
       {"14 bytes are refused, not cut", "0 0 abcdefghijklmn\n", ""},
+      {"a zero byte in the name is refused, not cut", std::string("0 0 vi\0rm\n", 10), ""},
       {"two integers only", "0 0\n", ""},
       {"a name first", "vi 0 0\n", ""},
       {"one integer", "7 vi\n", ""},
