@@ -1,3 +1,5 @@
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,14 +21,39 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
+// The signals that end a run with the kept messages written, blocked while
+// the kept text changes.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 }  // namespace
 
 void HostErrorStream::write(std::string_view text) {
   if (held_) {
+    EndingSignalsBlocked blocked;
     kept_.append(text);
   } else {
     write_all(STDERR_FILENO, text);
   }
+}
+
+void HostErrorStream::release_from_signal_handler() {
+  if (!held_) return;
+  held_ = false;
+  write_all(STDERR_FILENO, kept_);
 }
 
 void HostErrorStream::hold(bool on) {
@@ -38,9 +65,12 @@ void HostErrorStream::hold(bool on) {
 }
 
 void HostErrorStream::release() {
-  held_ = false;
   std::string kept;
-  kept.swap(kept_);
+  {
+    EndingSignalsBlocked blocked;
+    held_ = false;
+    kept.swap(kept_);
+  }
   write_all(STDERR_FILENO, kept);
 }
 

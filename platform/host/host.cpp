@@ -77,7 +77,11 @@ HostSession::HostSession() {
   services() = host;
 
   errors_held_ = stderr_on_screen();
-  if (errors_held_) host_errors().hold(true);
+  if (errors_held_) {
+    host_errors().hold(true);
+    // A run that a signal ends still shows what it had to say.
+    Terminal::at_fatal_signal([] { host_errors().release_from_signal_handler(); });
+  }
   // Ctrl-C with break checking on ends the run at once, as a break did.
   terminal_->on_break = [] {
     host_errors().release();

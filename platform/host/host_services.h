@@ -3,12 +3,12 @@
 // may install them too.
 #pragma once
 
+#include <string>
+
 #include "platform/dirsearch.h"
 #include "platform/errstream.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
-
-#include <string>
 
 namespace platform {
 
@@ -24,6 +24,10 @@ class HostErrorStream : public ErrorStream {
   void write(std::string_view text) override;
   void hold(bool on);
   void release();  // writes what was kept and stops holding
+  // Writes what was kept, for a run that a signal ends: only what is safe
+  // in a signal handler. The kept text is changed with those signals
+  // blocked, so the handler never sees it half changed.
+  void release_from_signal_handler();
 
  private:
   bool held_ = false;

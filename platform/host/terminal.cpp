@@ -49,6 +49,7 @@ std::size_t g_leave_len = 0;
 struct termios g_saved_mode;  // the user's mode, as found at the first start
 bool g_mode_saved = false;
 int g_wake[2] = {-1, -1};
+void (*volatile g_at_fatal_signal)() = nullptr;
 
 void leave_terminal_now() {
   if (!g_active) return;
@@ -68,6 +69,7 @@ void leave_terminal_now() {
 // a shell started the checker as a job of its own.
 extern "C" void on_fatal_signal(int sig) {
   leave_terminal_now();
+  if (g_at_fatal_signal) g_at_fatal_signal();
   if (g_handed_over && getpgrp() == getpid()) kill(0, sig);
   _exit(128 + sig);
 }
@@ -108,6 +110,8 @@ std::string cap(const char* name) {
 bool flag(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
+
+void Terminal::at_fatal_signal(void (*action)()) { g_at_fatal_signal = action; }
 
 std::string without_delays(std::string_view control) {
   std::string out;

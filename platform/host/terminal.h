@@ -47,6 +47,10 @@ class Terminal : public Console, public Keyboard {
   // Called when Ctrl-C is read while break checking is on, after the
   // terminal has been restored; it ends the program.
   std::function<void()> on_break;
+  // Called from the handler of a signal that ends the run (SIGINT, SIGTERM,
+  // SIGHUP), after the terminal has been restored: only what is safe in a
+  // signal handler.
+  static void at_fatal_signal(void (*action)());
 
   // Console.
   void write(std::string_view bytes) override;

@@ -18,6 +18,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A session that lasts the whole test, so that the server stays up between
+# the scenarios' sessions.
+tm new-session -d -s keeper -x 80 -y 25 "sleep 600"
 
 failures=0
 fail() {
@@ -41,7 +44,7 @@ new_dir() {
 start() {  # session dir cols rows [extra env]
   tm new-session -d -s "$1" -x "$3" -y "$4" -c "$2" \
     "env -i PATH=/usr/bin:/bin HOME=$2 TERM=screen LANG=C.UTF-8 ${5:-} PS1='prompt\$ ' bash --norc --noprofile -i"
-  wait_for "$1" 'prompt$' 10
+  wait_for "$1" 'prompt$' 10 || { fail "the shell did not start"; return 1; }
 }
 
 screen() { tm capture-pane -p -t "$1"; }
@@ -377,7 +380,33 @@ signals_in_choice() {
   done
 }
 
-for s in frame_and_cursor too_small colours no_colour_terminal redraw key_input signals_in_choice ctrl_c refused; do
+# A message on the standard error stream, held while the screen is up on the
+# same terminal, is still shown when a signal ends the run: here the data
+# file goes after both header passes, and SIGTERM comes in the closing
+# choice.
+message_on_signal() {
+  local d s=message_on_signal pid step
+  d="$work/message"
+  mkdir "$d"
+  printf 'comment\nTitle 0\n1\nunit\n' >"$d/a.eds"
+  start $s "$d" 80 25 || return
+  run_eck $s
+  for step in "$MENU" "$PROMPT" "$SECOND_PASS"; do  # on through both header passes
+    wait_for $s "$step" || return
+    [ "$step" = "$SECOND_PASS" ] || keys $s Enter
+  done
+  rm "$d/a.eds"
+  keys $s Enter
+  wait_for $s "エディターを起動" || return
+  screen $s | grep -qF "Cannot open input file." && fail "the message was written over the screen"
+  pid=$(pgrep -P "$(tm display -p -t $s '#{pane_pid}')" | head -1)
+  kill -TERM "$pid"
+  wait_for $s "rc=143" 5 || fail "SIGTERM: wrong status"
+  screen $s | grep -qF "Cannot open input file." || fail "the held message was lost when SIGTERM ended the run"
+  check_terminal $s "$d"
+}
+
+for s in frame_and_cursor too_small colours no_colour_terminal redraw key_input signals_in_choice message_on_signal ctrl_c refused; do
   scenario=$s
   $s
   tm kill-session -t $s 2>/dev/null
