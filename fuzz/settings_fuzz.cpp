@@ -16,8 +16,8 @@ namespace {
 bool blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // What the file says, worked out independently: the text as text mode reads
-// it, two decimal integers, then one word of at most 13 bytes (a longer one is
-// refused and leaves the name empty).
+// it, two decimal integers, then one word of at most 13 bytes (a longer one,
+// or one holding a zero byte, is refused and leaves the name empty).
 std::string expected_editor(std::string_view data) {
   std::string text;
   for (char c : data) {
@@ -40,7 +40,7 @@ std::string expected_editor(std::string_view data) {
   std::size_t start = i;
   while (i < text.size() && !blank(static_cast<unsigned char>(text[i]))) ++i;
   std::string word = text.substr(start, i - start);
-  if (word.size() > 13) return {};
+  if (word.size() > 13 || word.find('\0') != std::string::npos) return {};
   return word;
 }
 
@@ -57,10 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(options.o_load() == 0);
   std::string_view got = eck::text_of(options.o_editor);
   FUZZ_CHECK(got.size() <= 13);
-  std::string want = expected_editor(bytes);
-  // A NUL byte inside the name ends the name as the system holds it.
-  FUZZ_CHECK(got == std::string_view(want).substr(0, want.find('\0')) || got.empty());
-  if (want.find('\0') == std::string::npos) FUZZ_CHECK(got == want);
+  FUZZ_CHECK(got == expected_editor(bytes));
   // The file is only read.
   FUZZ_CHECK(fs.files.size() == 1 && fs.files["eck.sys"] == bytes);
   return 0;
