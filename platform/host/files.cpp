@@ -87,10 +87,14 @@ class HostFiles : public FileSystem {
  public:
   std::unique_ptr<InputFile> open_read(std::string_view name) override {
     if (name.empty()) return nullptr;
-    int fd = ::open(host_name(name).c_str(), O_RDONLY | O_CLOEXEC);
+    // Only an ordinary file is read: a directory is no text, and a named
+    // pipe or a device put in a file's place would hold the run up waiting.
+    // The open itself must not wait for a pipe's writer either.
+    int fd = ::open(host_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
       ::close(fd);
       return nullptr;
     }

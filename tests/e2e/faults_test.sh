@@ -23,13 +23,6 @@ fail() {
   echo "FAIL [$scenario]: $*" >&2
   failures=$((failures + 1))
 }
-# A fault that is known and reported but not yet mended: said loudly, not
-# counted, so that the rest of the suite stays in force.
-known=0
-known_fault() {
-  echo "KNOWN FAULT [$scenario]: $*" >&2
-  known=$((known + 1))
-}
 
 # Texts of the screens, as the terminal shows them.
 MENU="チェックするデータを選びなさい"
@@ -423,7 +416,7 @@ named_pipes() {
   start $s "$d" || return
   run_eck $s
   if ! wait_for $s "$MENU" 5 2>/dev/null; then
-    known_fault "a settings file that is a named pipe holds the start up"
+    fail "a settings file that is a named pipe holds the start up"
     pid=$(eck_pid $s)
     [ -n "$pid" ] && kill -TERM "$pid"
     wait_for $s "rc=" 5 || return
@@ -434,7 +427,7 @@ named_pipes() {
   mkfifo "$d/a.eds"
   keys $s Enter
   if ! wait_for $s "$CLOSING" 5 2>/dev/null; then
-    known_fault "a data file replaced by a named pipe after the menu holds the check"
+    fail "a data file replaced by a named pipe after the menu holds the check"
     pid=$(eck_pid $s)
     [ -n "$pid" ] && kill -TERM "$pid"
     wait_for $s "rc=" 5 || return
@@ -542,4 +535,4 @@ if [ $failures -ne 0 ]; then
   echo "faults_test: $failures failures" >&2
   exit 1
 fi
-echo "faults_test: all scenarios passed ($known known faults)"
+echo "faults_test: all scenarios passed"

@@ -96,6 +96,19 @@ TEST_F(HostFilesTest, PermissionsAreHonoured) {
   EXPECT_EQ(host_files().create("new.log"), nullptr);
 }
 
+// Only an ordinary file is read: a named pipe or a device in a file's place
+// is refused at once instead of holding the run up.
+TEST_F(HostFilesTest, OpenReadRefusesWhatIsNotAnOrdinaryFile) {
+  ASSERT_EQ(::mkfifo("eck.sys", 0600), 0);
+  EXPECT_EQ(host_files().open_read("eck.sys"), nullptr);
+  if (fs::exists("/dev/zero")) {
+    EXPECT_EQ(host_files().open_read("/dev/zero"), nullptr);
+  }
+  put("a.eds", "data");
+  fs::create_symlink("a.eds", "b.eds");
+  EXPECT_EQ(read_all("b.eds"), "data");  // a link to an ordinary file is read
+}
+
 // A log that does not reach the disk whole (here the file size limit stops
 // it) is reported by close, not taken as written.
 TEST_F(HostFilesTest, WriteErrorIsReportedByClose) {
