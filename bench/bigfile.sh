@@ -11,7 +11,7 @@ lint=$build/lint/eck-lint
 eck=$build/eck
 work=$(mktemp -d)
 sock=eck-bigfile-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 limit_kb=$((64 * 1024))
 
 # Runs a command and reports its peak resident memory (kB) and wall time (s).

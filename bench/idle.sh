@@ -13,7 +13,7 @@ seconds=${2:-10}
 sock=eck-idle-$$
 work=$(mktemp -d)
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$here/../examples/." "$work/"
 
 tm new-session -d -x 80 -y 25 -c "$work" "env LANG=C.UTF-8 TERM=screen $eck"
