@@ -7,28 +7,13 @@
 set -uo pipefail
 : "${ECK:?ECK names the eck binary}"
 ECK=$(readlink -f "$ECK")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-sock=eck-faults-$$
-work=$(mktemp -d)
-chmod 755 "$work"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+harness_begin
 
-failures=0
-fail() {
-  echo "FAIL [$scenario]: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Texts of the screens, as the terminal shows them.
-MENU="チェックするデータを選びなさい"
-PROMPT="何かキーを押して下さい"
-SECOND_PASS="問題数上限　チェック  ＯＫ"
-CLOSING="データを修正して下さい"
+# Texts of the screens besides the harness's.
 NO_EDITOR="エディター登録がありません"
 EDITOR_FAILED="エディターが起動できません"
 NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
@@ -48,54 +33,6 @@ new_dir() {
   echo "$d"
 }
 
-# An interactive shell in a terminal of 80 x 25 in the scenario's directory.
-start() {  # session dir
-  tm new-session -d -s "$1" -x 80 -y 25 -c "$2" \
-    "env -i PATH=$2/bin:/usr/bin:/bin HOME=$2 TERM=screen LANG=C.UTF-8 PS1='prompt\$ ' bash --norc --noprofile -i"
-  wait_for "$1" 'prompt$' 10
-}
-
-screen() { tm capture-pane -p -t "$1"; }
-
-wait_for() {  # session text [seconds]
-  local i
-  for ((i = 0; i < ${3:-10} * 20; i++)); do
-    screen "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  echo "--- [$scenario] timed out waiting for: $2" >&2
-  screen "$1" >&2
-  return 1
-}
-
-type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
-keys() { local s=$1; shift; tm send-keys -t "$s" "$@"; }
-
-# Starts eck from the shell; its exit status is printed after it ends.
-run_eck() {  # session [command prefix] [redirections]
-  type_line "$1" "${2:-} $ECK ${3:-}; echo \"rc=\$?\""
-}
-
-eck_pid() {  # the eck started by the session's shell
-  local shell
-  shell=$(tm display -p -t "$1" '#{pane_pid}')
-  pgrep -P "$shell" | head -1
-}
-
-# The terminal after eck has ended: normal screen, cursor shown, a sane line
-# discipline, and a shell that answers.
-check_terminal() {  # session dir
-  [ "$(tm display -p -t "$1" '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
-  [ "$(tm display -p -t "$1" '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
-  type_line "$1" "stty -a >stty.txt; echo ok-\$((40+2))"
-  wait_for "$1" "ok-42" 5 || { fail "the shell does not answer"; return; }
-  local mode
-  mode=$(tr '\n' ' ' <"$2/stty.txt")
-  for flag in icanon echo isig icrnl opost onlcr; do
-    grep -Eq "(^| )$flag( |$)" <<<"$mode" || fail "terminal mode lacks $flag: $mode"
-  done
-}
-
 no_process_left() {  # pid...
   local p i
   for p in "$@"; do
@@ -105,13 +42,6 @@ no_process_left() {  # pid...
     done
     fail "process $p ($(ps -o args= -p "$p")) is still running"
   done
-}
-
-run_scenario() {
-  scenario=$1
-  echo "faults_test: $1"
-  "$@"
-  tm kill-session -t "$1" 2>/dev/null
 }
 
 # ---------------------------------------------------------------------------
@@ -134,10 +64,7 @@ vanished_data_file() {
     wait_for $s "$CLOSING" || fail "$mode: no closing choice after the data file went away"
     screen $s | grep -qF "$PROMPT" && fail "$mode: a prompt was shown for a file that cannot be read"
     [ -f "$d/a.log" ] && [ ! -s "$d/a.log" ] || fail "$mode: no empty error log"
-    keys $s Escape
-    sleep 0.3
-    keys $s Enter
-    wait_for $s "rc=0" || fail "$mode: eck did not end with status 0"
+    escape_and_end $s "$mode"
     check_terminal $s "$d"
     tm kill-session -t $s
   done
@@ -154,18 +81,14 @@ vanished_after_header() {
   run_eck $s
   wait_for $s "$MENU" || { fail "no menu"; return; }
   keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
+  answer_each $s "$PROMPT" || return
   wait_for $s "$SECOND_PASS" || return
   rm "$d/a.eds"
   keys $s Enter
   wait_for $s "$CLOSING" || fail "a file that could not be checked ended without errors"
   screen $s | grep -qF "$NO_ERRORS" && fail "the no-errors line was shown"
   screen $s | grep -qF "Cannot open" && fail "the error message was written over the screen"
-  keys $s Escape
-  sleep 0.3
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  escape_and_end $s
   screen $s | grep -qF "Cannot open input file." || fail "the message was not shown after the screen was left"
   [ "$(screen $s | grep -cF "Cannot open input file.")" -eq 1 ] || fail "the message was shown more than once"
   check_terminal $s "$d"
@@ -181,16 +104,10 @@ log_not_writable() {
   mkdir "$d/a.log"
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
-  keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
+  answer_each $s "$MENU" "$PROMPT" || return
   wait_for $s "$CLOSING" || fail "no closing choice when the log cannot be written"
   screen $s | grep -qF "Cannot open" && fail "the error message was written over the screen"
-  keys $s Escape
-  sleep 0.3
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  escape_and_end $s
   screen $s | grep -qF "Cannot open ErrorRecord." || fail "the message was not shown after the screen was left"
   check_terminal $s "$d"
 
@@ -198,16 +115,10 @@ log_not_writable() {
   # choice still waits.
   type_line $s clear
   run_eck $s "" "2>err.txt"
-  wait_for $s "$MENU" || return
-  keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
+  answer_each $s "$MENU" "$PROMPT" || return
   wait_for $s "$CLOSING" || return
   grep -qF "Cannot open ErrorRecord." "$d/err.txt" || fail "a redirected message was held back"
-  keys $s Escape
-  sleep 0.3
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  escape_and_end $s
 }
 
 # The settings file cannot be read (a directory stands in its place): no
@@ -219,12 +130,7 @@ settings_unreadable() {
   mkdir "$d/eck.sys"
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
-  keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
-  wait_for $s "$CLOSING" || return
-  keys $s Enter
+  answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
   wait_for $s "$NO_EDITOR" || fail "an unreadable settings file did not leave the editor unknown"
   keys $s Enter
   wait_for $s "rc=0" || fail "eck did not end with status 0"
@@ -278,12 +184,7 @@ editor_failures() {
     chmod +x "$d"/bin/* 2>/dev/null
     start $s "$d" || return
     run_eck $s
-    wait_for $s "$MENU" || return
-    keys $s Enter
-    wait_for $s "$PROMPT" || return
-    keys $s Enter
-    wait_for $s "$CLOSING" || return
-    keys $s Enter
+    answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
     wait_for $s "$EDITOR_FAILED" || fail "$kind editor: no failure message"
     keys $s Enter
     wait_for $s "rc=0" || fail "$kind editor: eck did not end with status 0"
@@ -304,19 +205,11 @@ editor_strange_mode() {
   chmod +x "$d/bin/oddedit"
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
-  keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
-  wait_for $s "$CLOSING" || return
-  keys $s Enter
+  answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
   wait_for $s "$PROMPT" || { fail "the second cycle was not drawn after the editor"; return; }
   keys $s Enter
   wait_for $s "$CLOSING" || { fail "keys are not read after the editor"; return; }
-  keys $s Escape
-  sleep 0.3
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  escape_and_end $s
   check_terminal $s "$d"
 }
 
@@ -330,8 +223,7 @@ signals_during_check() {
     short_file "$d/a.eds"
     start $s "$d" || return
     run_eck $s
-    wait_for $s "$MENU" || return
-    keys $s Enter
+    answer_each $s "$MENU" || return
     wait_for $s "$PROMPT" || return
     pid=$(eck_pid $s)
     kill -s $sig "$pid"
@@ -364,12 +256,7 @@ EOF
   chmod +x "$d/bin/waitedit"
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
-  keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
-  wait_for $s "$CLOSING" || return
-  keys $s Enter
+  answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
   wait_for $s "editor waiting" || { fail "the editor did not start"; return; }
   pid=$(eck_pid $s)
   keys $s C-c
@@ -380,8 +267,7 @@ EOF
   # Second cycle: start the editor again and end the checker with SIGTERM.
   rm -f "$d/editor.pid"
   keys $s Enter
-  wait_for $s "$CLOSING" || return
-  keys $s Enter
+  answer_each $s "$CLOSING" || return
   wait_for $s "editor waiting" || return
   editor=$(cat "$d/editor.pid")
   kill -TERM "$pid"
@@ -392,12 +278,7 @@ EOF
   # Third run: the terminal goes away while the editor runs.
   rm -f "$d/editor.pid"
   run_eck $s
-  wait_for $s "$MENU" || return
-  keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
-  wait_for $s "$CLOSING" || return
-  keys $s Enter
+  answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
   wait_for $s "editor waiting" || return
   pid=$(eck_pid $s)
   editor=$(cat "$d/editor.pid")
@@ -434,10 +315,7 @@ named_pipes() {
     check_terminal $s "$d"
     return
   fi
-  keys $s Escape
-  sleep 0.3
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  escape_and_end $s
   check_terminal $s "$d"
 }
 
@@ -453,12 +331,7 @@ stop_and_continue() {
   chmod +x "$d/bin/stopedit"
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
-  keys $s Enter
-  wait_for $s "$PROMPT" || return
-  keys $s Enter
-  wait_for $s "$CLOSING" || return
-  keys $s Enter
+  answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
   wait_for $s "editor waiting" || return
   pid=$(eck_pid $s)
   keys $s C-z
@@ -525,14 +398,7 @@ resize_during_run() {
   check_terminal $s "$d"
 }
 
-for s in vanished_data_file vanished_after_header log_not_writable settings_unreadable unprivileged \
-    named_pipes editor_failures editor_strange_mode signals_during_check signals_during_editor \
-    stop_and_continue resize_during_run; do
-  run_scenario $s
-done
-
-if [ $failures -ne 0 ]; then
-  echo "faults_test: $failures failures" >&2
-  exit 1
-fi
-echo "faults_test: all scenarios passed"
+run_scenarios vanished_data_file vanished_after_header log_not_writable settings_unreadable unprivileged \
+  named_pipes editor_failures editor_strange_mode signals_during_check signals_during_editor \
+  stop_and_continue resize_during_run
+harness_finish

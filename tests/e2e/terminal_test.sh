@@ -9,28 +9,9 @@ ECK=$(readlink -f "$ECK")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 examples=${ECK_SOURCE_DIR:-$here/../..}/examples
 
-sock=eck-$$
-work=$(mktemp -d)
-chmod 755 "$work"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A session that lasts the whole test, so that the server stays up between
-# the scenarios' sessions.
-tm new-session -d -s keeper -x 80 -y 25 "sleep 600"
-
-failures=0
-fail() {
-  echo "FAIL [$scenario]: $*" >&2
-  failures=$((failures + 1))
-}
-
-MENU="チェックするデータを選びなさい"
-PROMPT="何かキーを押して下さい"
-SECOND_PASS="問題数上限　チェック  ＯＫ"
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+harness_begin
 
 # A copy of the bundled examples for each scenario.
 new_dir() {
@@ -41,28 +22,6 @@ new_dir() {
   echo "$d"
 }
 
-start() {  # session dir cols rows [extra env]
-  tm new-session -d -s "$1" -x "$3" -y "$4" -c "$2" \
-    "env -i PATH=/usr/bin:/bin HOME=$2 TERM=screen LANG=C.UTF-8 ${5:-} PS1='prompt\$ ' bash --norc --noprofile -i"
-  wait_for "$1" 'prompt$' 10 || { fail "the shell did not start"; return 1; }
-}
-
-screen() { tm capture-pane -p -t "$1"; }
-
-wait_for() {  # session text [seconds]
-  local i
-  for ((i = 0; i < ${3:-10} * 20; i++)); do
-    screen "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  echo "--- [$scenario] timed out waiting for: $2" >&2
-  screen "$1" >&2
-  return 1
-}
-
-type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
-keys() { local s=$1; shift; tm send-keys -t "$s" "$@"; }
-run_eck() { type_line "$1" "${2:-} $ECK ${3:-}; echo \"rc=\$?\""; }
 cursor() { tm display -p -t "$1" '#{cursor_x},#{cursor_y}'; }
 
 # The frame as the terminal shows it: corners of rows 2 and 24 and the side
@@ -98,29 +57,6 @@ sys.exit(1 if bad else 0)
 ' >&2 || fail "the frame is not closed and aligned"
 }
 
-# The terminal after eck has ended: normal screen, cursor shown, a sane line
-# discipline, and a shell that answers.
-check_terminal() {  # session dir
-  [ "$(tm display -p -t "$1" '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
-  [ "$(tm display -p -t "$1" '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
-  type_line "$1" "stty -a >stty.txt; echo ok-\$((40+2))"
-  wait_for "$1" "ok-42" 5 || { fail "the shell does not answer"; return; }
-  local mode
-  mode=$(tr '\n' ' ' <"$2/stty.txt")
-  for flag in icanon echo isig icrnl opost; do
-    grep -Eq "(^| )$flag( |$)" <<<"$mode" || fail "terminal mode lacks $flag"
-  done
-}
-
-# Ends a run that waits in the menu: ESC takes the cancel line, then the
-# last key wait.
-end_from_menu() {  # session
-  keys "$1" Escape
-  sleep 0.3
-  keys "$1" Enter
-  wait_for "$1" "rc=0" || fail "eck did not end with status 0"
-}
-
 # ---------------------------------------------------------------------------
 
 # 80 x 25 and 80 x 24: the whole frame shows, the host cursor rests on the
@@ -145,7 +81,7 @@ frame_and_cursor() {
     sleep 0.3
     [ "$before" = "$(screen $s)" ] || fail "80 x $size: Ctrl-L changed the screen"
     [ $size = 25 ] && [ -n "$(screen $s | sed -n 25p | tr -d ' ')" ] && fail "row 25 is written"
-    end_from_menu $s
+    escape_and_end $s
     check_terminal $s "$d"
     tm kill-session -t $s
   done
@@ -166,7 +102,7 @@ too_small() {
   wait_for $s "$MENU" || { fail "the screen did not come when the terminal grew"; return; }
   screen $s | grep -qF "$PROMPT" && fail "a key typed while the screen could not be seen acted"
   check_frame $s
-  end_from_menu $s
+  escape_and_end $s
   check_terminal $s "$d"
 }
 
@@ -190,7 +126,7 @@ colours() {
     else
       grep -qE $'\e\\[3[0-7]m' <<<"$all" && fail "no-colour: a colour was sent"
     fi
-    end_from_menu $s
+    escape_and_end $s
     tm kill-session -t $s
   done
 }
@@ -201,10 +137,9 @@ colours() {
 ctrl_c() {
   local d s=ctrl_c
   d=$(new_dir ctrl-c)
-  start $s "$d" 80 25 || return
+  start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
-  keys $s Enter
+  answer_each $s "$MENU" || return
   wait_for $s "$PROMPT" || return
   keys $s C-c
   wait_for $s "$SECOND_PASS" || fail "Ctrl-C at a key wait did not act as a key"
@@ -212,7 +147,7 @@ ctrl_c() {
   type_line $s ""  # harmless if the run went on to another wait
   tm kill-session -t $s
 
-  start $s "$d" 80 25 || return
+  start $s "$d" || return
   run_eck $s
   wait_for $s "$MENU" || return
   keys $s C-c
@@ -224,7 +159,7 @@ ctrl_c() {
 refused() {
   local d s=refused
   d=$(new_dir refused)
-  start $s "$d" 80 25 || return
+  start $s "$d" || return
   local cmd expect n=0
   while IFS='|' read -r cmd expect; do
     n=$((n + 1))
@@ -260,7 +195,7 @@ no_colour_terminal() {
   check_frame $s
   grep -qF $'\e[7m' <<<"$(sed -n 2p <<<"$all")" || fail "the frame is not reversed"
   grep -qE $'\e\\[3[0-7]m' <<<"$all" && fail "a colour was sent"
-  end_from_menu $s
+  escape_and_end $s
   check_terminal $s "$d"
 }
 
@@ -269,7 +204,7 @@ no_colour_terminal() {
 redraw() {
   local d s=redraw before tty i
   d=$(new_dir redraw)
-  start $s "$d" 80 25 || return
+  start $s "$d" || return
   run_eck $s
   wait_for $s "$MENU" || return
   sleep 0.3
@@ -283,7 +218,7 @@ redraw() {
     sleep 0.05
   done
   [ "$before" = "$(screen $s)" ] || { fail "Ctrl-L did not draw the screen whole"; screen $s >&2; }
-  end_from_menu $s
+  escape_and_end $s
 }
 
 # eck alone in a session of its own, waiting in the menu.
@@ -367,12 +302,12 @@ KEYS
 signals_in_choice() {
   local d s=signals_in_choice sig pid
   d=$(new_dir signals)
-  start $s "$d" 80 25 || return
+  start $s "$d" || return
   for sig in INT TERM HUP; do
     type_line $s "clear"
     run_eck $s
     wait_for $s "$MENU" || return
-    pid=$(pgrep -P "$(tm display -p -t $s '#{pane_pid}')" | head -1)
+    pid=$(eck_pid $s)
     [ -n "$pid" ] || { fail "no eck process"; return; }
     kill -s $sig "$pid"
     wait_for $s "rc=$((128 + $(kill -l $sig)))" 5 || fail "SIG$sig in a choice: wrong status"
@@ -389,31 +324,21 @@ message_on_signal() {
   d="$work/message"
   mkdir "$d"
   printf 'comment\nTitle 0\n1\nunit\n' >"$d/a.eds"
-  start $s "$d" 80 25 || return
+  start $s "$d" || return
   run_eck $s
-  for step in "$MENU" "$PROMPT" "$SECOND_PASS"; do  # on through both header passes
-    wait_for $s "$step" || return
-    [ "$step" = "$SECOND_PASS" ] || keys $s Enter
-  done
+  answer_each $s "$MENU" "$PROMPT" || return  # on through both header passes
+  wait_for $s "$SECOND_PASS" || return
   rm "$d/a.eds"
   keys $s Enter
   wait_for $s "エディターを起動" || return
   screen $s | grep -qF "Cannot open input file." && fail "the message was written over the screen"
-  pid=$(pgrep -P "$(tm display -p -t $s '#{pane_pid}')" | head -1)
+  pid=$(eck_pid $s)
   kill -TERM "$pid"
   wait_for $s "rc=143" 5 || fail "SIGTERM: wrong status"
   screen $s | grep -qF "Cannot open input file." || fail "the held message was lost when SIGTERM ended the run"
   check_terminal $s "$d"
 }
 
-for s in frame_and_cursor too_small colours no_colour_terminal redraw key_input signals_in_choice message_on_signal ctrl_c refused; do
-  scenario=$s
-  $s
-  tm kill-session -t $s 2>/dev/null
-done
-
-if [ $failures -ne 0 ]; then
-  echo "terminal_test: $failures failures" >&2
-  exit 1
-fi
-echo "terminal_test: all scenarios passed"
+run_scenarios frame_and_cursor too_small colours no_colour_terminal redraw key_input signals_in_choice \
+  message_on_signal ctrl_c refused
+harness_finish

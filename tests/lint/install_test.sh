@@ -3,9 +3,9 @@
 # both manual pages, which man -l shows without a warning.
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
-work=$(mktemp -d)
-sock=eck-install-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=../e2e/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
+harness_begin
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 prefix=$work/prefix
@@ -30,17 +30,12 @@ grep -q "^$work/data/f.eds:6: 行　設問行が空行です\$" <<<"$out" || fai
 
 # eck: in a terminal, the menu of the data files; ESC leaves it, one more
 # key ends the run with status 0.
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 \
+tm new-session -d -s eck -x 80 -y 25 \
   "cd '$work/data' && TERM=xterm-256color '$bin/eck'; echo \$? >'$work/eck.status'"
-seen=""
-for _ in $(seq 100); do
-  if tmux -L "$sock" capture-pane -p 2>/dev/null | grep -q "チェックするデータを選びなさい"; then seen=1; break; fi
-  sleep 0.1
-done
-[ -n "$seen" ] || fail "eck showed no menu: $(tmux -L "$sock" capture-pane -p 2>&1)"
-tmux -L "$sock" send-keys Escape
+wait_for eck "$MENU" || fail "eck showed no menu"
+keys eck Escape
 sleep 0.5
-tmux -L "$sock" send-keys Enter
+keys eck Enter
 for _ in $(seq 100); do [ -f "$work/eck.status" ] && break; sleep 0.1; done
 [ "$(cat "$work/eck.status" 2>/dev/null)" = 0 ] || fail "eck did not end with status 0"
 
@@ -51,5 +46,5 @@ for page in eck eck-lint; do
   grep -q "^NAME" <<<"$text" || fail "$page.1 has no NAME section"
   grep -Eq "^ *$page +- " <<<"$text" || fail "$page.1 does not name $page"
 done
-grep -q "チェックするデータを選びなさい" <<<"$(MANPAGER=cat man -l "$man1/eck.1")" || fail "eck.1 lost its Japanese"
+grep -qF "$MENU" <<<"$(MANPAGER=cat man -l "$man1/eck.1")" || fail "eck.1 lost its Japanese"
 echo "install_test: ok"

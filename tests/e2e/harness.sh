@@ -1,0 +1,132 @@
+# shellcheck shell=bash
+# The pieces every script that drives eck in a real terminal uses: a tmux
+# server of the script's own, a scratch directory, polling the screen for a
+# text, typing keys, and checking the terminal once a run has ended. Sourced,
+# never run alone: a script sources it, then calls harness_begin.
+
+# Texts of the screens, as the terminal shows them.
+MENU="チェックするデータを選びなさい"
+PROMPT="何かキーを押して下さい"
+SECOND_PASS="問題数上限　チェック  ＯＫ"
+CLOSING="データを修正して下さい"
+
+test_name=$(basename "$0" .sh)
+scenario=$test_name
+failures=0
+
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+
+harness_cleanup() {
+  tm kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+
+# The socket and the scratch directory ($work) of this run, both gone when
+# the script ends.
+harness_begin() {
+  sock=eck-$test_name-$$
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  trap harness_cleanup EXIT
+  # A session that lasts the whole run keeps the server up between the
+  # scenarios' sessions: once its last session goes the server exits, and
+  # the next new-session could race that exit. Without tmux there is none,
+  # and every session a script then starts fails.
+  if command -v tmux >/dev/null; then
+    tm new-session -d -s keeper -x 80 -y 25 "sleep 600"
+  fi
+}
+
+fail() {
+  echo "FAIL [$scenario]: $*" >&2
+  failures=$((failures + 1))
+}
+
+screen() { tm capture-pane -p -t "$1"; }
+
+wait_for() {  # session text [seconds]
+  local i
+  for ((i = 0; i < ${3:-10} * 20; i++)); do
+    screen "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  echo "--- [$scenario] timed out waiting for: $2" >&2
+  screen "$1" >&2
+  return 1
+}
+
+type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
+keys() { local s=$1; shift; tm send-keys -t "$s" "$@"; }
+
+# Waits for each text in turn and answers it with RETURN; stops at the first
+# that does not come.
+answer_each() {  # session text...
+  local s=$1 text
+  shift
+  for text in "$@"; do
+    wait_for "$s" "$text" || return 1
+    keys "$s" Enter
+  done
+}
+
+# An interactive shell in the scenario's directory, in a terminal of 80 x 25
+# unless another size is given, with the directory's bin/ first on the PATH.
+# A shell that does not start is a failure of the scenario.
+start() {  # session dir [cols rows [env...]]
+  tm new-session -d -s "$1" -x "${3:-80}" -y "${4:-25}" -c "$2" \
+    "env -i PATH=$2/bin:/usr/bin:/bin HOME=$2 TERM=screen LANG=C.UTF-8 ${5:-} PS1='prompt\$ ' bash --norc --noprofile -i"
+  wait_for "$1" 'prompt$' 10 || { fail "the shell did not start"; return 1; }
+}
+
+# Starts eck from the shell; its exit status is printed after it ends.
+run_eck() {  # session [command prefix] [redirections]
+  type_line "$1" "${2:-} $ECK ${3:-}; echo \"rc=\$?\""
+}
+
+eck_pid() {  # the eck started by the session's shell
+  pgrep -P "$(tm display -p -t "$1" '#{pane_pid}')" | head -1
+}
+
+# Ends a run that waits in a choice: ESC takes the cancel line, then one
+# more key passes the last key wait.
+escape_and_end() {  # session [what is being ended]
+  keys "$1" Escape
+  sleep 0.3
+  keys "$1" Enter
+  wait_for "$1" "rc=0" || fail "${2:+$2: }eck did not end with status 0"
+}
+
+# The terminal after eck has ended: normal screen, cursor shown, a sane line
+# discipline, and a shell that answers.
+check_terminal() {  # session dir
+  [ "$(tm display -p -t "$1" '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  [ "$(tm display -p -t "$1" '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
+  type_line "$1" "stty -a >stty.txt; echo ok-\$((40+2))"
+  wait_for "$1" "ok-42" 5 || { fail "the shell does not answer"; return; }
+  local mode flag
+  mode=$(tr '\n' ' ' <"$2/stty.txt")
+  for flag in icanon echo isig icrnl opost onlcr; do
+    grep -Eq "(^| )$flag( |$)" <<<"$mode" || fail "terminal mode lacks $flag: $mode"
+  done
+}
+
+# Runs each scenario (a function that names its tmux session after itself)
+# and ends the session it leaves.
+run_scenarios() {  # scenario...
+  local s
+  for s in "$@"; do
+    scenario=$s
+    echo "$test_name: $s"
+    "$s"
+    tm kill-session -t "$s" 2>/dev/null || true
+  done
+  scenario=$test_name
+}
+
+harness_finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$test_name: $failures failures" >&2
+    exit 1
+  fi
+  echo "$test_name: all scenarios passed"
+}
