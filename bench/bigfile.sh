@@ -9,9 +9,9 @@ set -euo pipefail
 build=$(cd "${1:?usage: bigfile.sh BUILD_DIR}" && pwd)
 lint=$build/lint/eck-lint
 eck=$build/eck
-work=$(mktemp -d)
-sock=eck-bigfile-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=../tests/e2e/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/harness.sh"
+harness_begin
 limit_kb=$((64 * 1024))
 
 # Runs a command and reports its peak resident memory (kB) and wall time (s).
@@ -73,23 +73,15 @@ python3 -c "import sys; sys.exit(0 if ${time_s[100]} <= 13 * max(${time_s[10]}, 
 # at the closing choice, the final key.
 if command -v tmux >/dev/null; then
   d=$work/100
-  tmux -L "$sock" -f /dev/null new-session -d -s big -x 80 -y 25 -c "$d" \
+  tm new-session -d -s big -x 80 -y 25 -c "$d" \
     "env LANG=C.UTF-8 TERM=screen python3 $work/measure.py $work/eck-100.txt $eck"
-  step() {
-    local i
-    for ((i = 0; i < 600; i++)); do
-      tmux -L "$sock" capture-pane -p -t big 2>/dev/null | grep -qF "$1" && return 0
-      sleep 0.1
-    done
-    return 1
-  }
   ok=1
-  step "チェックするデータを選びなさい" && tmux -L "$sock" send-keys -t big Enter || ok=0
-  step "何かキーを押して下さい" && tmux -L "$sock" send-keys -t big Enter || ok=0
-  step "問題数上限" && tmux -L "$sock" send-keys -t big Enter || ok=0
-  step "データを修正して下さい" && tmux -L "$sock" send-keys -t big Escape || ok=0
+  for text in "$MENU" "$PROMPT" "問題数上限"; do
+    wait_for big "$text" 60 && keys big Enter || ok=0
+  done
+  wait_for big "$CLOSING" 60 && keys big Escape || ok=0
   sleep 0.5
-  tmux -L "$sock" send-keys -t big Enter
+  keys big Enter
   for ((i = 0; i < 100; i++)); do
     [ -s "$work/eck-100.txt" ] && break
     sleep 0.1

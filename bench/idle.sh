@@ -10,19 +10,14 @@ eck=$(readlink -f "${1:?usage: idle.sh BUILD_DIR [SECONDS]}/eck")
 seconds=${2:-10}
 [ -x "$eck" ] || { echo "idle: no eck in $1" >&2; exit 1; }
 
-sock=eck-idle-$$
-work=$(mktemp -d)
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=../tests/e2e/harness.sh
+. "$here/../tests/e2e/harness.sh"
+harness_begin
 cp -r "$here/../examples/." "$work/"
 
-tm new-session -d -x 80 -y 25 -c "$work" "env LANG=C.UTF-8 TERM=screen $eck"
-for _ in $(seq 100); do
-  tm capture-pane -p | grep -q "チェックするデータを選びなさい" && break
-  sleep 0.05
-done
-tm capture-pane -p | grep -q "チェックするデータを選びなさい" || { echo "idle: the menu did not come" >&2; exit 1; }
-pid=$(tm display -p '#{pane_pid}')  # env hands its process on to eck
+tm new-session -d -s idle -x 80 -y 25 -c "$work" "env LANG=C.UTF-8 TERM=screen $eck"
+wait_for idle "$MENU" 5 || { echo "idle: the menu did not come" >&2; exit 1; }
+pid=$(tm display -p -t idle '#{pane_pid}')  # env hands its process on to eck
 [ "$(cat "/proc/$pid/comm")" = eck ] || { echo "idle: eck is not the pane's process" >&2; exit 1; }
 sleep 1  # let start-up settle
 
