@@ -11,6 +11,23 @@ constexpr char kEscByte = 0x1b;
 
 HostKey key(int scan, unsigned char ch) { return HostKey{HostKey::Kind::Key, scan << 8 | ch}; }
 
+// The cursor key a final byte names, in normal ("ESC [") and application
+// ("ESC O") mode alike.
+std::optional<HostKey> cursor_key(char final) {
+  switch (final) {
+    case 'A':
+      return key(kScanUp, 0);
+    case 'B':
+      return key(kScanDown, 0);
+    case 'C':
+      return key(kScanRight, 0);
+    case 'D':
+      return key(kScanLeft, 0);
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<int> take_cursor_report(std::string& bytes) {
@@ -75,38 +92,16 @@ std::optional<HostKey> KeyDecoder::parse(Millis now) {
   const bool stale = now - last_time_ >= std::max(kSequenceLimit, esc_delay_);
   if (b1 == 'O') {  // application mode cursor keys and keypad
     if (buf_.size() < 3) return stale ? std::optional(take(2, key(kScanOther, 'O'))) : std::nullopt;
-    switch (buf_[2]) {
-      case 'A':
-        return take(3, key(kScanUp, 0));
-      case 'B':
-        return take(3, key(kScanDown, 0));
-      case 'C':
-        return take(3, key(kScanRight, 0));
-      case 'D':
-        return take(3, key(kScanLeft, 0));
-      case 'M':
-        return take(3, key(kScanReturn, '\r'));  // keypad Enter
-      default:
-        return take(3, key(kScanOther, static_cast<unsigned char>(buf_[2])));
-    }
+    if (const auto cursor = cursor_key(buf_[2])) return take(3, *cursor);
+    if (buf_[2] == 'M') return take(3, key(kScanReturn, '\r'));  // keypad Enter
+    return take(3, key(kScanOther, static_cast<unsigned char>(buf_[2])));
   }
   if (b1 == '[') {  // a control sequence: parameters, then one final byte
     std::size_t i = 2;
     while (i < buf_.size()) {
       const auto b = static_cast<unsigned char>(buf_[i]);
       if (b >= 0x40 && b <= 0x7e) {
-        if (i == 2) {
-          switch (b) {
-            case 'A':
-              return take(3, key(kScanUp, 0));
-            case 'B':
-              return take(3, key(kScanDown, 0));
-            case 'C':
-              return take(3, key(kScanRight, 0));
-            case 'D':
-              return take(3, key(kScanLeft, 0));
-          }
-        }
+        if (const auto cursor = cursor_key(static_cast<char>(b)); i == 2 && cursor) return take(3, *cursor);
         return take(i + 1, key(kScanOther, b));
       }
       if (b < 0x20 || b > 0x3f) return take(i, key(kScanOther, '['));  // broken off
