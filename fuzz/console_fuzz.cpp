@@ -18,26 +18,13 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/render.h"
 #include "platform/screen.h"
+#include "platform/testing/ansi_caps.h"
 
 namespace {
 
+using platform::ansi_caps;
 using platform::Cell;
 using platform::Screen;
-
-// The control strings of a plain ANSI terminal; the checker below knows
-// exactly these and nothing else.
-platform::TerminalCaps ansi_caps() {
-  platform::TerminalCaps caps;
-  caps.move = [](int row, int col) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H"; };
-  caps.foreground = [](int colour) { return "\x1b[3" + std::to_string(colour) + "m"; };
-  caps.clear = "\x1b[H\x1b[2J";
-  caps.reset = "\x1b[0m";
-  caps.reverse = "\x1b[7m";
-  caps.bell = "\a";
-  caps.hide_cursor = "\x1b[?25l";
-  caps.show_cursor = "\x1b[?25h";
-  return caps;
-}
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -6,25 +6,10 @@
 #include <vector>
 
 #include "platform/host/terminal.h"
+#include "platform/testing/ansi_caps.h"
 
 namespace platform {
 namespace {
-
-// Control strings of an ANSI terminal, as the tests' terminal reads them.
-TerminalCaps ansi_caps() {
-  TerminalCaps c;
-  c.move = [](int row, int col) {
-    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-  };
-  c.foreground = [](int colour) { return "\x1b[3" + std::to_string(colour) + "m"; };
-  c.clear = "\x1b[H\x1b[2J";
-  c.reset = "\x1b[0m";
-  c.reverse = "\x1b[7m";
-  c.bell = "\x07";
-  c.hide_cursor = "\x1b[?25l";
-  c.show_cursor = "\x1b[?25h";
-  return c;
-}
 
 // A small terminal that draws glyphs of ambiguous East Asian width one or
 // two columns wide, as the user's setting says; it notes every byte that a
