@@ -12,6 +12,7 @@
 #include "platform/services.h"
 #include "platform/testing/scripted_keyboard.h"
 #include "src/sn_main.h"
+#include "tests/system/console_support.h"
 
 namespace eck::test {
 
@@ -22,12 +23,6 @@ namespace {
 constexpr std::size_t kMaxKeys = 40;
 
 int key_data(int scan) { return (scan & 0xff) << 8 | (scan == platform::kScanEsc ? 0x1b : 0x01); }
-
-class KeptErrors : public platform::ErrorStream {
- public:
-  void write(std::string_view text) override { text_.append(text); }
-  std::string text_;
-};
 
 }  // namespace
 
@@ -69,7 +64,7 @@ FreeOutcome FreeRun::run() const {
   platform::ScreenConsole console;
   FollowingKeyboard keyboard(console, later_choice);
   keyboard.on_key = on_key;
-  KeptErrors errors;
+  ErrorCapture errors;
   {
     platform::ScopedServices installed({.console = &console,
                                         .keyboard = &keyboard,
@@ -79,7 +74,7 @@ FreeOutcome FreeRun::run() const {
                                         .errors = &errors});
     run_checker();
   }
-  return {std::move(keyboard.screens), std::move(keyboard.at_choice), console.screen(), errors.text_};
+  return {std::move(keyboard.screens), std::move(keyboard.at_choice), console.screen(), errors.text()};
 }
 
 bool pairs_whole(const platform::Screen& s) {
