@@ -132,8 +132,7 @@ settings_unreadable() {
   run_eck $s
   answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
   wait_for $s "$NO_EDITOR" || fail "an unreadable settings file did not leave the editor unknown"
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  final_key $s
   check_terminal $s "$d"
 }
 
@@ -158,8 +157,7 @@ unprivileged() {
   screen $s | grep -qF "$PROMPT" && fail "a prompt was shown for a file that cannot be read"
   keys $s Enter
   wait_for $s "$NO_EDITOR" || fail "an unreadable settings file did not leave the editor unknown"
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  final_key $s
   [ -e "$d/a.log" ] && fail "a log appeared in a directory that is not writable"
   screen $s | grep -qF "Cannot open ErrorRecord." || fail "the log failure was not reported"
   chmod 755 "$d"
@@ -186,8 +184,7 @@ editor_failures() {
     run_eck $s
     answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
     wait_for $s "$EDITOR_FAILED" || fail "$kind editor: no failure message"
-    keys $s Enter
-    wait_for $s "rc=0" || fail "$kind editor: eck did not end with status 0"
+    final_key $s "$kind editor"
     check_terminal $s "$d"
     tm kill-session -t $s
   done
@@ -393,8 +390,7 @@ resize_during_run() {
     { fail "check: the screen differs after the resize"; diff <(echo "$before") <(echo "$after") >&2; }
   keys $s Enter
   wait_for $s "$NO_ERRORS" || fail "check: the run did not go on after the resize"
-  keys $s Enter
-  wait_for $s "rc=0" || fail "eck did not end with status 0"
+  final_key $s
   check_terminal $s "$d"
 }
 

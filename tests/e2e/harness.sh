@@ -87,13 +87,18 @@ eck_pid() {  # the eck started by the session's shell
   pgrep -P "$(tm display -p -t "$1" '#{pane_pid}')" | head -1
 }
 
-# Ends a run that waits in a choice: ESC takes the cancel line, then one
-# more key passes the last key wait.
+# The key for the last key wait: the run ends with status 0.
+final_key() {  # session [what is being ended]
+  keys "$1" Enter
+  wait_for "$1" "rc=0" || fail "${2:+$2: }eck did not end with status 0"
+}
+
+# Ends a run that waits in a choice: ESC takes the cancel line, then the
+# last key wait.
 escape_and_end() {  # session [what is being ended]
   keys "$1" Escape
   sleep 0.3
-  keys "$1" Enter
-  wait_for "$1" "rc=0" || fail "${2:+$2: }eck did not end with status 0"
+  final_key "$@"
 }
 
 # The terminal after eck has ended: normal screen, cursor shown, a sane line
