@@ -82,7 +82,7 @@ vanished_after_header() {
   wait_for $s "$MENU" || { fail "no menu"; return; }
   keys $s Enter
   answer_each $s "$PROMPT" || return
-  wait_for $s "$SECOND_PASS" || return
+  expect_screen $s "$SECOND_PASS" || return
   rm "$d/a.eds"
   keys $s Enter
   wait_for $s "$CLOSING" || fail "a file that could not be checked ended without errors"
@@ -116,7 +116,7 @@ log_not_writable() {
   type_line $s clear
   run_eck $s "" "2>err.txt"
   answer_each $s "$MENU" "$PROMPT" || return
-  wait_for $s "$CLOSING" || return
+  expect_screen $s "$CLOSING" || return
   grep -qF "Cannot open ErrorRecord." "$d/err.txt" || fail "a redirected message was held back"
   escape_and_end $s
 }
@@ -149,7 +149,7 @@ unprivileged() {
   chown -R 65534:65534 "$d"
   start $s "$d" || return
   run_eck $s "$as"
-  wait_for $s "$MENU" || return
+  expect_screen $s "$MENU" || return
   chmod 000 "$d/a.eds"
   chmod 555 "$d"
   keys $s Enter
@@ -221,7 +221,7 @@ signals_during_check() {
     start $s "$d" || return
     run_eck $s
     answer_each $s "$MENU" || return
-    wait_for $s "$PROMPT" || return
+    expect_screen $s "$PROMPT" || return
     pid=$(eck_pid $s)
     kill -s $sig "$pid"
     num=$(kill -l $sig)
@@ -265,7 +265,7 @@ EOF
   rm -f "$d/editor.pid"
   keys $s Enter
   answer_each $s "$CLOSING" || return
-  wait_for $s "editor waiting" || return
+  expect_screen $s "editor waiting" || return
   editor=$(cat "$d/editor.pid")
   kill -TERM "$pid"
   wait_for $s "rc=143" || fail "SIGTERM during the editor: eck did not end with status 143"
@@ -276,7 +276,7 @@ EOF
   rm -f "$d/editor.pid"
   run_eck $s
   answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
-  wait_for $s "editor waiting" || return
+  expect_screen $s "editor waiting" || return
   pid=$(eck_pid $s)
   editor=$(cat "$d/editor.pid")
   tm kill-session -t $s
@@ -297,7 +297,7 @@ named_pipes() {
     fail "a settings file that is a named pipe holds the start up"
     pid=$(eck_pid $s)
     [ -n "$pid" ] && kill -TERM "$pid"
-    wait_for $s "rc=" 5 || return
+    expect_screen $s "rc=" 5 || return
     check_terminal $s "$d"
     return
   fi
@@ -308,7 +308,7 @@ named_pipes() {
     fail "a data file replaced by a named pipe after the menu holds the check"
     pid=$(eck_pid $s)
     [ -n "$pid" ] && kill -TERM "$pid"
-    wait_for $s "rc=" 5 || return
+    expect_screen $s "rc=" 5 || return
     check_terminal $s "$d"
     return
   fi
@@ -329,7 +329,7 @@ stop_and_continue() {
   start $s "$d" || return
   run_eck $s
   answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
-  wait_for $s "editor waiting" || return
+  expect_screen $s "editor waiting" || return
   pid=$(eck_pid $s)
   keys $s C-z
   wait_for $s "Stopped" || { fail "the stop key did not stop the editor and the run"; return; }
@@ -339,7 +339,7 @@ stop_and_continue() {
   wait_for $s "$PROMPT" || fail "the next cycle was not drawn after the stopped editor returned"
   screen $s | grep -qF "editor waiting" && fail "the editor's output stayed over the screen"
   keys $s Enter
-  wait_for $s "$CLOSING" || return
+  expect_screen $s "$CLOSING" || return
   keys $s Escape
   sleep 0.3
   keys $s Enter
@@ -360,7 +360,7 @@ resize_during_run() {
   good_file "$d/b.eds"
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
+  expect_screen $s "$MENU" || return
   sleep 0.3
   before=$(screen $s)
   tm resize-window -t $s -x 60 -y 20
@@ -375,7 +375,7 @@ resize_during_run() {
   keys $s Enter
   wait_for $s "$PROMPT" || { fail "menu: the choice does not act after the resize"; return; }
   keys $s Enter
-  wait_for $s "$SECOND_PASS" || return
+  expect_screen $s "$SECOND_PASS" || return
 
   # During the check, at the second prompt.
   sleep 0.3

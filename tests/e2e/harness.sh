@@ -55,6 +55,12 @@ wait_for() {  # session text [seconds]
   return 1
 }
 
+# A screen the scenario cannot go on without: when it does not come, that
+# is a failure of the scenario, not a quiet end of it.
+expect_screen() {  # session text [seconds]
+  wait_for "$@" || { fail "timed out waiting for: $2"; return 1; }
+}
+
 type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
 keys() { local s=$1; shift; tm send-keys -t "$s" "$@"; }
 
@@ -64,7 +70,7 @@ answer_each() {  # session text...
   local s=$1 text
   shift
   for text in "$@"; do
-    wait_for "$s" "$text" || return 1
+    expect_screen "$s" "$text" || return 1
     keys "$s" Enter
   done
 }

@@ -29,16 +29,16 @@ edit_and_check_again() {
   chmod +x "$d/bin/mend"
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
+  expect_screen $s "$MENU" || return
   screen $s | grep -qF "sentaku.eds     果物の英単語 3" || fail "the menu row of the data file is missing"
   keys $s Enter
-  wait_for $s "$PROMPT" || return
+  expect_screen $s "$PROMPT" || return
   screen $s | grep -qF "Ｔovik Ｄata Ｃhecker" || fail "the banner is missing at the first prompt"
   screen $s | grep -qF "第２行 ﾃﾞｰﾀ情報   果物の英単語 3" || fail "line 2 is not shown beside its label"
   keys $s Enter
-  wait_for $s "$SECOND_PASS" || return
+  expect_screen $s "$SECOND_PASS" || return
   keys $s Enter
-  wait_for $s "$CLOSING" || return
+  expect_screen $s "$CLOSING" || return
   shot=$(screen $s)
   for row in "7    $BAD_CHOICES" "12  $BAD_CHOICES" "17   $BAD_CHOICES" "18   $BAD_ANSWER" \
       "20   行までチェックしました" "エディターを起動" "システム の 終了"; do
@@ -50,15 +50,15 @@ edit_and_check_again() {
 18 行  @の後に語がありません" ] || fail "the error log is not as expected: $(iconv -f CP932 -t UTF-8 "$d/sentaku.log")"
   keys $s Enter  # start the editor
   # The second cycle checks the mended file from a cleared screen.
-  wait_for $s "$PROMPT" || return
+  expect_screen $s "$PROMPT" || return
   screen $s | grep -qF "英単語ドリル 6" || fail "the second cycle does not show the mended file's line 2"
   screen $s | grep -qF "$BAD_CHOICES" && fail "the first cycle's verdicts stayed on the screen"
   [ "$(cat "$d/args.txt")" = "sentaku.eds
 sentaku.log" ] || fail "the editor got: $(cat "$d/args.txt")"
   keys $s Enter
-  wait_for $s "$SECOND_PASS" || return
+  expect_screen $s "$SECOND_PASS" || return
   keys $s Enter
-  wait_for $s "$NO_ERRORS" || return
+  expect_screen $s "$NO_ERRORS" || return
   screen $s | grep -qF "$CLOSING" && fail "the closing choice is shown after a check without errors"
   keys $s Enter  # the final key
   wait_for $s "rc=0" || fail "eck did not end with status 0"

@@ -116,7 +116,7 @@ colours() {
     [ $mode = no-colour ] && extra="NO_COLOR=1"
     start $s "$d" 80 25 "$extra" || return
     run_eck $s
-    wait_for $s "$MENU" || return
+    expect_screen $s "$MENU" || return
     sleep 0.3
     all=$(tm capture-pane -p -e -t $s)
     row2=$(sed -n 2p <<<"$all")
@@ -140,7 +140,7 @@ ctrl_c() {
   start $s "$d" || return
   run_eck $s
   answer_each $s "$MENU" || return
-  wait_for $s "$PROMPT" || return
+  expect_screen $s "$PROMPT" || return
   keys $s C-c
   wait_for $s "$SECOND_PASS" || fail "Ctrl-C at a key wait did not act as a key"
   screen $s | grep -q "rc=" && fail "Ctrl-C at a key wait ended the run"
@@ -149,7 +149,7 @@ ctrl_c() {
 
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
+  expect_screen $s "$MENU" || return
   keys $s C-c
   wait_for $s "rc=130" || fail "Ctrl-C in a choice did not end the run with status 130"
   check_terminal $s "$d"
@@ -164,7 +164,7 @@ refused() {
   while IFS='|' read -r cmd expect; do
     n=$((n + 1))
     type_line $s "$cmd $ECK 2>err$n.txt; echo \"ca\"\"se$n=\$?.\""
-    wait_for $s "case$n=" 5 || continue
+    expect_screen $s "case$n=" 5 || continue
     screen $s | grep -q "case$n=0\." && fail "$cmd: status 0"
     grep -qF -- "$expect" "$d/err$n.txt" || fail "$cmd: message lacks '$expect': $(cat "$d/err$n.txt")"
   done <<'EOF'
@@ -175,7 +175,9 @@ env TERM=no-such-terminal|not known
 env -u TERM|TERM
 EOF
   type_line $s "$ECK </dev/null 2>err.txt; echo \"no\"\"tty=\$?.\""
-  wait_for $s "notty=" 5 && { screen $s | grep -q "notty=0\." && fail "no terminal: status 0"; }
+  if expect_screen $s "notty=" 5; then
+    screen $s | grep -q "notty=0\." && fail "no terminal: status 0"
+  fi
   grep -qF "terminal" "$d/err.txt" || fail "no terminal: no message"
   check_terminal $s "$d"
 }
@@ -188,7 +190,7 @@ no_colour_terminal() {
   d=$(new_dir vt100)
   start $s "$d" 80 25 "TERM=vt100" || return
   run_eck $s
-  wait_for $s "$MENU" || return
+  expect_screen $s "$MENU" || return
   sleep 0.3
   all=$(tm capture-pane -p -e -t $s)
   grep -qF '$<' <<<"$all" && fail "a terminfo delay was written as text"
@@ -206,12 +208,12 @@ redraw() {
   d=$(new_dir redraw)
   start $s "$d" || return
   run_eck $s
-  wait_for $s "$MENU" || return
+  expect_screen $s "$MENU" || return
   sleep 0.3
   before=$(screen $s)
   tty=$(tm display -p -t $s '#{pane_tty}')
   printf 'NOISE\e[5;10HXXXXXXXX\e[12;1H\e[K\e[20;1H\e[J' >"$tty"
-  wait_for $s "XXXXXXXX" 5 || return
+  expect_screen $s "XXXXXXXX" 5 || return
   keys $s C-l
   for ((i = 0; i < 40; i++)); do
     [ "$before" = "$(screen $s)" ] && break
@@ -227,7 +229,7 @@ direct() {  # session dir [env...]
   shift 2
   tm kill-session -t $s 2>/dev/null
   tm new-session -d -s $s -x 80 -y 25 -c "$d" "env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 $* $ECK"
-  wait_for $s "$MENU" || return 1
+  expect_screen $s "$MENU" || return 1
   sleep 0.2
 }
 
@@ -306,7 +308,7 @@ signals_in_choice() {
   for sig in INT TERM HUP; do
     type_line $s "clear"
     run_eck $s
-    wait_for $s "$MENU" || return
+    expect_screen $s "$MENU" || return
     pid=$(eck_pid $s)
     [ -n "$pid" ] || { fail "no eck process"; return; }
     kill -s $sig "$pid"
@@ -327,10 +329,10 @@ message_on_signal() {
   start $s "$d" || return
   run_eck $s
   answer_each $s "$MENU" "$PROMPT" || return  # on through both header passes
-  wait_for $s "$SECOND_PASS" || return
+  expect_screen $s "$SECOND_PASS" || return
   rm "$d/a.eds"
   keys $s Enter
-  wait_for $s "エディターを起動" || return
+  expect_screen $s "エディターを起動" || return
   screen $s | grep -qF "Cannot open input file." && fail "the message was written over the screen"
   pid=$(eck_pid $s)
   kill -TERM "$pid"
