@@ -22,7 +22,9 @@ namespace {
 // check can never hang.
 class AnsweringKeyboard : public platform::Keyboard {
  public:
-  int pc98key(int function) override { return function == 0 ? 0x1C0D : 0x001B; }
+  int pc98key(int function) override {
+    return function == 0 ? (platform::kScanReturn << 8 | '\r') : (platform::kScanEsc << 8 | 0x1B);
+  }
   int getcbrk() override { return cbrk_; }
   void setcbrk(int state) override { cbrk_ = state; }
 

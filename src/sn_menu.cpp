@@ -30,14 +30,6 @@ constexpr std::string_view kBottomRight = "\x86\xBA";
 constexpr std::string_view kHorizontal = "\x86\xA2";
 constexpr std::string_view kVertical = "\x86\xA4";
 
-// Scan codes the choice scanner acts on.
-constexpr int kEsc = 0x00;
-constexpr int kReturn = 0x1C;
-constexpr int kUp = 0x3A;
-constexpr int kLeft = 0x3B;
-constexpr int kRight = 0x3C;
-constexpr int kDown = 0x3D;
-
 void write_padded(std::string_view text, int width) {
   platform::write_text(text);
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
@@ -196,24 +188,24 @@ void Scan::MS_table(int scan) {
   sc_hstep = 1;
   sc_vstep = 1;
   switch (scan) {
-    case kEsc:
+    case platform::kScanEsc:
       // Beyond every list; the clamp in kscan makes it the last choice.
       sc_cursor = 99;
       sc_done = 1;
       break;
-    case kReturn:
+    case platform::kScanReturn:
       sc_done = 1;
       break;
-    case kUp:
+    case platform::kScanUp:
       sc_cursor = static_cast<int16_t>(sc_cursor - sc_vstep);
       break;
-    case kLeft:
+    case platform::kScanLeft:
       sc_cursor = static_cast<int16_t>(sc_cursor - sc_hstep);
       break;
-    case kRight:
+    case platform::kScanRight:
       sc_cursor = static_cast<int16_t>(sc_cursor + sc_hstep);
       break;
-    case kDown:
+    case platform::kScanDown:
       sc_cursor = static_cast<int16_t>(sc_cursor + sc_vstep);
       break;
     default:
