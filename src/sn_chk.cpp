@@ -3,16 +3,12 @@
 #include <charconv>
 #include <cstdint>
 
-#include "platform/console.h"
 #include "platform/errstream.h"
 #include "platform/services.h"
 #include "src/sn_menu.h"
 
 namespace eck {
 namespace {
-
-// The text of a view up to its first zero byte, as a zero-terminated text reads.
-std::string_view up_to_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 // The next run of bytes other than sep at or after pos; pos moves past the
 // separator that ends it. Empty once only separators are left.
@@ -54,19 +50,19 @@ void CheckView::cv_header1(std::string_view info) {
   // A data information line longer than the view holds is cut at the view's
   // limit, far beyond the right edge of the screen.
   view.tgetw(32);
-  view.tsay(34, 6, 16, up_to_zero(info));
+  view.tsay(34, 6, 16, text_of(info));
 }
 
 void CheckView::cv_inf(int row, std::string_view msg) {
   TView view;
   view.tgetw(50);
-  view.tsay(16, row, 7, up_to_zero(msg));
+  view.tsay(16, row, 7, text_of(msg));
 }
 
 void CheckView::cv_err(int row, std::string_view msg) {
   TView view;
   view.tgetw(50);
-  view.tsay(16, row, 15, up_to_zero(msg));
+  view.tsay(16, row, 15, text_of(msg));
 }
 
 namespace {
@@ -79,7 +75,7 @@ void per_line(int row, int line, int number_colour, int colour, std::string_view
   view.tgetc(number_colour);
   view.tsay(16, row, line);
   view.tgetw(46);
-  view.tsay(20, row, colour, up_to_zero(msg));
+  view.tsay(20, row, colour, text_of(msg));
 }
 
 }  // namespace
@@ -88,7 +84,7 @@ void CheckView::cv_infg(std::string_view msg) { per_line(8 + cb_errors, cb_line,
 
 // Rings the bell before anything is placed on the screen.
 void CheckView::cv_errg(std::string_view msg) {
-  platform::write("\x07");
+  bell();
   per_line(8 + cb_errors, cb_line, 15, 15, msg);
 }
 
@@ -120,7 +116,7 @@ namespace {
 void split(std::string_view text, char sep, Line& work, std::array<Line, CheckStr::kMaxTokens>& tokens,
            int16_t& count) {
   count = 0;
-  set_text(work, up_to_zero(text));
+  set_text(work, text_of(text));
   const std::string_view rest = text_of(work);
   std::size_t pos = 0;
   while (count < CheckStr::kMaxTokens) {
@@ -142,7 +138,7 @@ void CheckStr::s_token2(std::string_view text) { split(text, '.', s_work, s_toke
 
 // 0 when every byte is an ASCII digit (the empty text too), 1 otherwise.
 int CheckStr::s_is_suuji(std::string_view text) {
-  set_text(s_digits, up_to_zero(text));
+  set_text(s_digits, text_of(text));
   for (char c : text_of(s_digits)) {
     if (c < '0' || c > '9') return 1;
   }
@@ -176,7 +172,7 @@ std::size_t next_log_slot(int16_t& count) {
 void CheckLogfile::cl_talk(std::string_view msg) { cl_talk_at(0, msg); }
 
 void CheckLogfile::cl_talk_at(int line, std::string_view msg, bool warning) {
-  msg = up_to_zero(msg);
+  msg = text_of(msg);
   set_text(cl_lines[next_log_slot(cl_count)], msg);
   if (cl_sink) cl_sink->finding(line, msg, warning);
 }
@@ -188,13 +184,13 @@ std::string_view CheckLogfile::add_numbered(long number, std::string_view msg) {
   set_text(cv_number, digits.text());
   Line& line = cl_lines[next_log_slot(cl_count)];
   set_text(line, digits.text());
-  add_text(line, up_to_zero(msg));
+  add_text(line, text_of(msg));
   return text_of(line);
 }
 
 void CheckLogfile::cl_talkg(std::string_view msg) {
   add_numbered(cb_line, msg);
-  if (cl_sink) cl_sink->finding(cb_line, up_to_zero(msg), false);
+  if (cl_sink) cl_sink->finding(cb_line, text_of(msg), false);
 }
 
 void CheckLogfile::cl_talkn(int number, std::string_view msg) {

@@ -3,17 +3,13 @@
 // bad. The passes count the errors and move the line number.
 #include <cstdint>
 
-#include "platform/console.h"
 #include "src/sn_chk.h"
+#include "src/sn_menu.h"
 
 namespace eck {
 namespace {
 
 constexpr std::string_view kChecking = " 行 チェック中";
-
-std::string_view up_to_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-void bell() { platform::write("\x07"); }
 
 // The value of a token of digits. Values above the largest 16-bit number
 // stay at 32767, beyond every range a rule allows, so that a long run of
@@ -54,7 +50,7 @@ int note(Check& check, bool holds, std::string_view msg) {
 
 // Line 1 is free text of at most 68 bytes.
 int Check::c_comment(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   bell();
   if (s_is_inrange(static_cast<int>(text.size()), 0, 68) == 0) {
     cv_inf(7, "第１行　コメント　チェック　ＯＫ");
@@ -80,7 +76,7 @@ int Check::c_secondline(std::string_view text) {
 
 // The title takes at most 20 bytes.
 int Check::c_aboutdata(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   bell();
   if (s_is_inrange(static_cast<int>(text.size()), 0, 20) == 0) {
     cv_inf(9, "データの表題　チェック  ＯＫ");
@@ -135,7 +131,7 @@ int Check::c_codenum(std::string_view text) {
 // A unit name line holds one name without half-width spaces, at most 20
 // bytes for the whole line.
 int Check::c_codelabel(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   bell();
   cv_infg(kChecking);
   s_token(text);
@@ -187,7 +183,7 @@ int Check::c_code(std::string_view text) {
 
 // The question line holds 1 to 68 bytes.
 int Check::c_qu1(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 68, " 行　設問行の文字数が不正 Max 68");
@@ -199,7 +195,7 @@ int Check::c_qu1(std::string_view text) {
 // The choices line holds the choices for the choice kind and nothing at all
 // for the other kinds.
 int Check::c_qu2(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   int bad = 0;
   if (c_solkind == 0) {
     bad = c_qu2Sel(text);
@@ -213,7 +209,7 @@ int Check::c_qu2(std::string_view text) {
 
 // The choices: 1 to 90 bytes, at most 14 of them, each at most 20 bytes.
 int Check::c_qu2Sel(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 90, " 行　選択し行の文字数が不正 max 90");
@@ -265,7 +261,7 @@ int Check::c_sol_qu2Chk(std::string_view choices, std::string_view answer) {
 
 // The explanation line holds 0 to 68 bytes.
 int Check::c_about(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   cv_infg(kChecking);
   if (text.size() <= 68) return 0;
   cl_talkg(" 行　説明行の文字数が多い max  68");
@@ -290,7 +286,7 @@ int Check::c_sol(std::string_view text) {
 
 // Choice kind: 1 to 12 question words, none of them @ alone.
 int Check::c_solTak(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 68, " 行　解答行の文字数が不正  max 68");
@@ -316,7 +312,7 @@ int Check::c_solTak(std::string_view text) {
 // by character, so the second byte of a double-byte character (the
 // full-width space is 0x81 0x40) is never taken for an @.
 int Check::c_solKey(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 68, " 行　解答行が長すぎます。 Max 68");
@@ -355,7 +351,7 @@ int Check::c_solKey(std::string_view text) {
 // Sentence kind: at most 14 tokens, the last beginning with an end mark.
 // The word count is tested before the length.
 int Check::c_solSak(std::string_view text) {
-  text = up_to_zero(text);
+  text = text_of(text);
   cv_infg(kChecking);
   s_token(text);
   int bad = 0;

@@ -29,8 +29,6 @@ constexpr std::string_view kEditorFailed = "エディターが起動できませ
 // More errors than this end the code information and problem record passes.
 constexpr int kErrorLimit = 8;
 
-void bell() { platform::write("\a"); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- passes

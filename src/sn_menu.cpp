@@ -140,6 +140,8 @@ void TView::number_out(int n) {
   platform::flush();
 }
 
+void bell() { platform::write("\a"); }
+
 int Key::get() {
   const int saved = platform::getcbrk();
   platform::setcbrk(0);

@@ -45,6 +45,9 @@ class TView {
   void number_out(int n);
 };
 
+// Rings the console's bell.
+void bell();
+
 // Waits for one key and returns its scan code.
 class Key {
  public:

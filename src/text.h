@@ -14,8 +14,10 @@ namespace eck {
 template <std::size_t N>
 using Buf = std::array<char, N>;
 
-// The text held in a buffer, up to its zero byte (or its end, should it lack one).
+// The text held in a buffer or a view, up to its first zero byte (or its end,
+// should it lack one), as a zero-terminated text reads.
 inline std::string_view text_of(std::span<const char> buf) {
+  if (buf.empty()) return {};
   const void* z = std::memchr(buf.data(), 0, buf.size());
   return {buf.data(), z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf.data()) : buf.size()};
 }
