@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/screen.h"
+
 namespace lint {
 
 Charset locale_charset() {
@@ -23,9 +25,6 @@ iconv_t cp932_decoder() {
   static iconv_t cd = iconv_open("UTF-32LE", "CP932");
   return cd;
 }
-
-bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 bool is_raw(char32_t c) { return c >= kRawByteBase && c <= kRawByteBase + 0xFF; }
@@ -161,7 +160,7 @@ std::u32string decode_shift_jis(std::string_view bytes) {
   std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n;) {
     unsigned char b = p[i];
-    std::size_t len = (is_lead(b) && i + 1 < n && is_trail(p[i + 1])) ? 2 : 1;
+    std::size_t len = (platform::is_sjis_lead(b) && i + 1 < n && platform::is_sjis_trail(p[i + 1])) ? 2 : 1;
     char32_t c;
     if (b < 0x80) {
       c = b;  // ASCII passes as it is, so a backslash stays a backslash
@@ -244,7 +243,7 @@ std::string shift_jis_out(std::string_view sjis, Charset cs) {
   std::size_t n = sjis.size();
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char b = p[i];
-    if (is_lead(b) && i + 1 < n && is_trail(p[i + 1])) {
+    if (platform::is_sjis_lead(b) && i + 1 < n && platform::is_sjis_trail(p[i + 1])) {
       out += static_cast<char>(b);
       out += static_cast<char>(p[++i]);
     } else if ((b >= 0x20 && b < 0x7F) || (b >= 0xA1 && b <= 0xDF)) {

@@ -3,6 +3,7 @@
 // bad. The passes count the errors and move the line number.
 #include <cstdint>
 
+#include "platform/screen.h"
 #include "src/sn_chk.h"
 #include "src/sn_menu.h"
 
@@ -23,10 +24,6 @@ int token_number(std::string_view digits) {
   }
   return value;
 }
-
-// A Shift-JIS lead byte: it and the byte after it are one double-byte
-// character, whose second byte may look like @ or a letter.
-bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -329,8 +326,10 @@ int Check::c_solKey(std::string_view text) {
     }
     for (std::size_t at = question ? 1 : 0; at < token.size(); ++at) {
       const char c = token[at];
-      if (is_lead_byte(static_cast<unsigned char>(c))) {
-        // A double-byte character is no letter; its second byte is skipped.
+      if (platform::is_sjis_lead(static_cast<unsigned char>(c))) {
+        // A lead byte and the byte after it are one double-byte character,
+        // which is no letter; its second byte, which may look like @ or a
+        // letter, is skipped.
         if (question) fault = true;
         ++at;
       } else if (c == '@') {
