@@ -177,7 +177,7 @@ FileReport Runner::check(const Target& target, bool write_log) {
 
   report.errors = cm->cb_errors;
   report.line = cm->cb_line;
-  report.interrupted = cm->cb_errors > 8;
+  report.interrupted = cm->cb_errors > eck::kErrorLimit;
   if (cm->ds_unreadable) report.readable = false;
   if (cm->cb_errors != 0 && write_log) {
     if (cm->cl_save() == 0) report.log = target.prefix + platform::host_name(eck::text_of(cm->f_logname));

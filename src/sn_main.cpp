@@ -1,7 +1,7 @@
 #include "src/sn_main.h"
 
 #include <array>
-#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,9 +25,6 @@ constexpr std::string_view kCycleStopped = " 行でチェックは中断しま�
 constexpr std::string_view kCycleDone = " 行までチェックしました";
 constexpr std::string_view kNoEditor = "エディター登録がありません";
 constexpr std::string_view kEditorFailed = "エディターが起動できません";
-
-// More errors than this end the code information and problem record passes.
-constexpr int kErrorLimit = 8;
 
 }  // namespace
 

@@ -8,6 +8,10 @@
 
 namespace eck {
 
+// More errors than this end the code information and problem record passes,
+// and the cycle reports itself stopped.
+inline constexpr int kErrorLimit = 8;
+
 class DataScan : public Check {
  public:
   void ds_skip(int count);
