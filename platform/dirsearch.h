@@ -23,8 +23,17 @@ class DirSearch {
   // Starts a search of the current directory; attrib 0 finds ordinary files
   // only. Returns 0 when an entry was found and stands in rec.name.
   virtual int findfirst(std::string_view pattern, int attrib, FindRecord& rec) = 0;
-  // Returns 0 when a further entry was found.
-  virtual int findnext(FindRecord& rec) = 0;
+  // Returns 0 when a further entry was found. A search whose findfirst puts
+  // every entry into rec.found at once and then calls this steps through
+  // them here.
+  virtual int findnext(FindRecord& rec) {
+    if (rec.next >= rec.found.size()) {
+      rec.name.clear();
+      return 1;
+    }
+    rec.name = rec.found[rec.next++];
+    return 0;
+  }
 };
 
 }  // namespace platform

@@ -122,22 +122,11 @@ class HostFiles : public FileSystem {
 class HostDirs : public DirSearch {
  public:
   int findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) override {
-    rec.found.clear();
+    rec.found = name_registry().adopt_listing(matching_files(host_name(pattern)));
     rec.next = 0;
-    std::vector<std::string> hosts = matching_files(host_name(pattern));
-    rec.found = name_registry().adopt_listing(hosts);
     // The host's directory order is arbitrary; the menu lists by bytes.
     std::sort(rec.found.begin(), rec.found.end());
     return findnext(rec);
-  }
-
-  int findnext(FindRecord& rec) override {
-    if (rec.next >= rec.found.size()) {
-      rec.name.clear();
-      return 1;
-    }
-    rec.name = rec.found[rec.next++];
-    return 0;
   }
 
  private:

@@ -70,13 +70,4 @@ int MemoryFileSystem::findfirst(std::string_view pattern, int /*attrib*/, FindRe
   return findnext(rec);
 }
 
-int MemoryFileSystem::findnext(FindRecord& rec) {
-  if (rec.next >= rec.found.size()) {
-    rec.name.clear();
-    return 1;
-  }
-  rec.name = rec.found[rec.next++];
-  return 0;
-}
-
 }  // namespace platform

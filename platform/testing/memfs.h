@@ -28,7 +28,6 @@ class MemoryFileSystem : public FileSystem, public DirSearch {
   // (letters without regard to case, no hidden names), sorted by their
   // bytes.
   int findfirst(std::string_view pattern, int attrib, FindRecord& rec) override;
-  int findnext(FindRecord& rec) override;
 };
 
 }  // namespace platform
