@@ -10,6 +10,9 @@ Services& services() {
 void write(std::string_view bytes) {
   if (services().console) services().console->write(bytes);
 }
+void write_text(std::string_view bytes) {
+  if (services().console) services().console->write_text(bytes);
+}
 void flush() {
   if (services().console) services().console->flush();
 }
