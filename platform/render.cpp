@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -68,9 +67,9 @@ bool Converter::convert(std::string_view in, std::string& out) {
   if (!handle_) return false;
   auto h = static_cast<iconv_t>(handle_);
   iconv(h, nullptr, nullptr, nullptr, nullptr);
-  std::vector<char> src(in.begin(), in.end());
-  char* ip = src.data();
-  std::size_t il = src.size();
+  // iconv takes the input through a pointer to non-const bytes, but only reads them.
+  char* ip = const_cast<char*>(in.data());
+  std::size_t il = in.size();
   std::array<char, 64> buf;
   while (il > 0) {
     char* op = buf.data();

@@ -82,7 +82,6 @@ class Renderer {
  public:
   Renderer(TerminalFacts facts, TerminalCaps caps);
 
-  const TerminalFacts& facts() const { return facts_; }
   // True when the character set can show Japanese text and the frame.
   bool can_show_japanese();
 
