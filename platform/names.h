@@ -35,7 +35,8 @@ std::string_view name_stem(std::string_view name);
 
 // True when name matches a search pattern of '*' (any run of bytes), '?'
 // (one byte) and literal bytes, letters compared without regard to case, as
-// the directory search of MS-DOS compared them ("*.eds" finds A.EDS).
+// the directory search of the machines the data files come from compared
+// them ("*.eds" finds A.EDS).
 bool matches_pattern(std::string_view pattern, std::string_view name);
 
 class NameRegistry {
