@@ -268,28 +268,31 @@ void Terminal::suspend() {
 
 void Terminal::resume() { start(); }
 
-// Asks the terminal where its cursor stands after one box drawing glyph: a
-// terminal that draws glyphs of ambiguous width two columns wide answers
-// column 3. A terminal that does not answer is taken to draw them as the
-// locale says: one column in UTF-8, two in the double-byte character sets
-// (EUC-JP, Shift-JIS), where every two-byte character takes two columns.
+// A terminal that draws glyphs of ambiguous width two columns wide puts its
+// cursor at column 3 after one box drawing glyph. A terminal that does not
+// answer is taken to draw them as the locale says: one column in UTF-8, two
+// in the double-byte character sets (EUC-JP, Shift-JIS), where every
+// two-byte character takes two columns.
 void Terminal::measure_ambiguous_width() {
-  facts_.ambiguous_wide = wcwidth(0x2500) == 2;
+  const std::optional<int> col = column_after_box_glyph();
+  facts_.ambiguous_wide = col ? *col == 3 : wcwidth(0x2500) == 2;
   renderer_ = std::make_unique<Renderer>(facts_, caps_);
+}
+
+// Asks the terminal where its cursor stands after one box drawing glyph
+// drawn at the top left; none when it cannot be asked or does not answer.
+std::optional<int> Terminal::column_after_box_glyph() {
   const std::string request = cap("u7");
-  if (request.empty() && caps_.move(0, 0).rfind("\x1b[", 0) != 0) return;
+  if (request.empty() && caps_.move(0, 0).rfind("\x1b[", 0) != 0) return std::nullopt;
   std::string probe;
   Converter to_host(facts_.charset.c_str(), "UTF-8");
-  if (!to_host.convert("─", probe)) return;
+  if (!to_host.convert("─", probe)) return std::nullopt;
   emit(caps_.move(0, 0) + probe + (request.empty() ? "\x1b[6n" : request));
 
   std::string got;
+  std::optional<int> col;
   const KeyDecoder::Millis until = now_ms() + kAnswerWaitMs;
-  for (;;) {
-    if (const auto col = take_cursor_report(got)) {
-      facts_.ambiguous_wide = *col == 3;
-      break;
-    }
+  while (!(col = take_cursor_report(got))) {
     const KeyDecoder::Millis left = until - now_ms();
     if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -300,7 +303,7 @@ void Terminal::measure_ambiguous_width() {
     got.append(buf, static_cast<std::size_t>(n));
   }
   keys_.feed(got, now_ms());  // keys typed meanwhile
-  renderer_ = std::make_unique<Renderer>(facts_, caps_);
+  return col;
 }
 
 void Terminal::check_size() {

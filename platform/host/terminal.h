@@ -77,6 +77,7 @@ class Terminal : public Console, public Keyboard {
   void place_cursor(HostCursor at);
   void check_size();
   void measure_ambiguous_width();
+  std::optional<int> column_after_box_glyph();
   void emit(std::string_view bytes);
   // Reads what the terminal has sent, waiting at most timeout_ms (-1: until
   // something comes). False when nothing came.
