@@ -201,9 +201,11 @@ void CheckLogfile::cl_talkn(int number, std::string_view msg) {
 // Writes the held lines, each with CR LF, to the data file's name part
 // followed by ".log". 1 when the file cannot be written.
 int CheckLogfile::cl_save() {
+  // The split leaves the token table holding the pieces of the data file
+  // name, as after every saved cycle. The name part itself is taken from the
+  // whole name, so that a name longer than a token buffer still gives its
+  // own log name.
   s_token2(text_of(f_dataname));
-  // The name part is taken from the whole data file name, so that a name
-  // longer than a token buffer still gives its own log name.
   const std::string_view dataname = text_of(f_dataname);
   std::size_t pos = 0;
   set_text(f_logname, next_piece(dataname, pos, '.'));
