@@ -1,6 +1,5 @@
 #include "src/sn_chk.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "platform/errstream.h"
@@ -20,18 +19,6 @@ std::string_view next_piece(std::string_view text, std::size_t& pos, char sep) {
   if (pos < text.size()) ++pos;
   return piece;
 }
-
-// The decimal text of a number, a minus sign before a negative one.
-struct Decimal {
-  explicit Decimal(long value) {
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;
-    size = static_cast<std::size_t>(end - digits);
-  }
-  std::string_view text() const { return {digits, size}; }
-  char digits[24];
-  std::size_t size = 0;
-};
 
 }  // namespace
 

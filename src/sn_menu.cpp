@@ -1,7 +1,6 @@
 #include "src/sn_menu.h"
 
 #include <array>
-#include <charconv>
 #include <string>
 
 #include "platform/console.h"
@@ -129,14 +128,11 @@ void TView::text_out() {
 }
 
 void TView::number_out(int n) {
-  // The number is a 16-bit value: decimal, a minus sign before a negative
-  // one, no plus sign, no leading zeros.
-  char digits[8];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<int16_t>(n));
-  (void)ec;
+  // The number is a 16-bit value.
+  const Decimal digits(static_cast<int16_t>(n));
   tcol(tv_colour);
   platform::gotoxy(tv_x, tv_y);
-  write_padded(std::string_view(digits, static_cast<std::size_t>(end - digits)), tv_width);
+  write_padded(digits.text(), tv_width);
   platform::flush();
 }
 

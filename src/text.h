@@ -1,8 +1,10 @@
 // Zero-terminated byte texts in fixed buffers: every copy is bounded by the
-// buffer it goes into, so nothing is ever written past one.
+// buffer it goes into, so nothing is ever written past one. And the decimal
+// text of a number, as the screen and the log write it.
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -35,5 +37,18 @@ inline void add_text(std::span<char> dst, std::string_view src) {
   std::size_t have = text_of(dst).size();
   if (have < dst.size()) set_text(dst.subspan(have), src);
 }
+
+// The decimal text of a number: a minus sign before a negative one, no plus
+// sign, no leading zeros.
+struct Decimal {
+  explicit Decimal(long value) {
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;
+    size = static_cast<std::size_t>(end - digits);
+  }
+  std::string_view text() const { return {digits, size}; }
+  char digits[24];
+  std::size_t size = 0;
+};
 
 }  // namespace eck
