@@ -5,12 +5,11 @@
 # terminal must be usable: a sane line discipline, the cursor shown, the
 # normal screen back and a shell prompt that answers.
 set -uo pipefail
-: "${ECK:?ECK names the eck binary}"
-ECK=$(readlink -f "$ECK")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # shellcheck source=harness.sh
 . "$here/harness.sh"
+use_built_eck
 harness_begin
 
 # Texts of the screens besides the harness's.

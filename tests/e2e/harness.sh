@@ -10,6 +10,14 @@ PROMPT="何かキーを押して下さい"
 SECOND_PASS="問題数上限　チェック  ＯＫ"
 CLOSING="データを修正して下さい"
 
+# The eck under test, as the build names it in ECK, and the bundled
+# examples beside this harness.
+use_built_eck() {
+  : "${ECK:?ECK names the eck binary}"
+  ECK=$(readlink -f "$ECK")
+  examples=${ECK_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}/examples
+}
+
 test_name=$(basename "$0" .sh)
 scenario=$test_name
 failures=0

@@ -5,13 +5,11 @@
 # on the mended file ending without errors, the final key, and a usable
 # terminal afterwards.
 set -uo pipefail
-: "${ECK:?ECK names the eck binary}"
-ECK=$(readlink -f "$ECK")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-examples=${ECK_SOURCE_DIR:-$here/../..}/examples
 
 # shellcheck source=harness.sh
 . "$here/harness.sh"
+use_built_eck
 harness_begin
 
 NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"

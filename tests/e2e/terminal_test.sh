@@ -4,13 +4,11 @@
 # choice, colours and their absence, Ctrl-C with and without break checking,
 # the starts that are refused, and a usable terminal after every end.
 set -uo pipefail
-: "${ECK:?ECK names the eck binary}"
-ECK=$(readlink -f "$ECK")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-examples=${ECK_SOURCE_DIR:-$here/../..}/examples
 
 # shellcheck source=harness.sh
 . "$here/harness.sh"
+use_built_eck
 harness_begin
 
 # A copy of the bundled examples for each scenario.
