@@ -29,18 +29,22 @@ constexpr std::string_view kLog = "data.log";
 // a finding.
 class ReturnKeyboard : public platform::Keyboard {
  public:
-  int pc98key(int function) override {
-    FUZZ_CHECK(++calls_ < 1'000'000);
-    if (function == 0) return platform::kScanReturn << 8;
-    if (function == 1) return platform::kScanReturn << 8 | 1;
-    return 0;
+  platform::KeyData wait_key() override {
+    count_call();
+    return {platform::kScanReturn, 0};
   }
-  int getcbrk() override { return cbrk_; }
-  void setcbrk(int state) override { cbrk_ = state; }
+  platform::KeyData sense_key() override {
+    count_call();
+    return {platform::kScanReturn, 1};
+  }
+  platform::KeyData remove_key() override {
+    count_call();
+    return {};
+  }
 
  private:
+  void count_call() { FUZZ_CHECK(++calls_ < 1'000'000); }
   long calls_ = 0;
-  int cbrk_ = 0;
 };
 
 class Editor : public platform::Process {

@@ -28,17 +28,28 @@ constexpr int kScans[] = {platform::kScanEsc,   platform::kScanReturn, platform:
 class MenuKeyboard : public platform::ScriptedKeyboard {
  public:
   explicit MenuKeyboard(const platform::ScreenConsole& console) : console_(console) {}
-  int pc98key(int function) override {
+  platform::KeyData wait_key() override {
+    note_call();
+    return ScriptedKeyboard::wait_key();
+  }
+  platform::KeyData sense_key() override {
+    note_call();
+    return ScriptedKeyboard::sense_key();
+  }
+  platform::KeyData remove_key() override {
+    note_call();
+    return ScriptedKeyboard::remove_key();
+  }
+  platform::Screen first;
+
+ private:
+  void note_call() {
     if (!seen_) {
       first = console_.screen();
       seen_ = true;
     }
     FUZZ_CHECK(++calls_ < 100'000);
-    return ScriptedKeyboard::pc98key(function);
   }
-  platform::Screen first;
-
- private:
   const platform::ScreenConsole& console_;
   bool seen_ = false;
   long calls_ = 0;

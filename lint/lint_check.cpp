@@ -22,14 +22,9 @@ namespace {
 // check can never hang.
 class AnsweringKeyboard : public platform::Keyboard {
  public:
-  int pc98key(int function) override {
-    return function == 0 ? (platform::kScanReturn << 8 | '\r') : (platform::kScanEsc << 8 | 0x1B);
-  }
-  int getcbrk() override { return cbrk_; }
-  void setcbrk(int state) override { cbrk_ = state; }
-
- private:
-  int cbrk_ = 0;
+  platform::KeyData wait_key() override { return {platform::kScanReturn, '\r'}; }
+  platform::KeyData sense_key() override { return {platform::kScanEsc, 0x1B}; }
+  platform::KeyData remove_key() override { return {platform::kScanEsc, 0x1B}; }
 };
 
 // A check starts no program.

@@ -25,6 +25,10 @@ class Console {
   // taking it back redraws the whole screen.
   virtual void suspend() {}
   virtual void resume() {}
+  // The marked choice of a list stands at column x, row y while the list
+  // waits for keys. A host may rest its own cursor there, where the user's
+  // eye and a screen reader follow it; by default nothing happens.
+  virtual void mark_choice(int /*x*/, int /*y*/) {}
 };
 
 // The console calls of the system, forwarded to the installed console.
@@ -33,6 +37,7 @@ void write_text(std::string_view bytes);
 void flush();
 void gotoxy(int x, int y);
 void clrscr();
+void mark_choice(int x, int y);
 // Start-up settings, written into the console stream as their byte sequences.
 void textmode(int mode);       // mode 0: 25-line text mode, screen cleared
 void setcursortype(int type);  // 0: cursor hidden

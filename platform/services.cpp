@@ -22,6 +22,9 @@ void gotoxy(int x, int y) {
 void clrscr() {
   if (services().console) services().console->clrscr();
 }
+void mark_choice(int x, int y) {
+  if (services().console) services().console->mark_choice(x, y);
+}
 
 // The PC-98 console's own settings sequences.
 void textmode(int mode) {
@@ -32,10 +35,23 @@ void setcursortype(int type) {
 }
 void pc98fkeyoff() { write("\x1b[>1h"); }
 
-int pc98key(int function) { return services().keyboard ? services().keyboard->pc98key(function) : 0; }
-int getcbrk() { return services().keyboard ? services().keyboard->getcbrk() : 0; }
+KeyData pc98key(int function) {
+  Keyboard* keyboard = services().keyboard;
+  if (!keyboard) return {};
+  switch (function) {
+    case 0:
+      return keyboard->wait_key();
+    case 1:
+      return keyboard->sense_key();
+    case 5:
+      return keyboard->remove_key();
+    default:
+      return {};
+  }
+}
+int getcbrk() { return services().keyboard ? services().keyboard->break_checking() : 0; }
 void setcbrk(int state) {
-  if (services().keyboard) services().keyboard->setcbrk(state);
+  if (services().keyboard) services().keyboard->set_break_checking(state);
 }
 
 void error_write(std::string_view text) {

@@ -138,25 +138,27 @@ void TView::number_out(int n) {
 
 void bell() { platform::write("\a"); }
 
+// Keyboard function 0 waits for a key, 1 senses a waiting key and 5 takes
+// it out of the buffer.
 int Key::get() {
   const int saved = platform::getcbrk();
   platform::setcbrk(0);
-  const int data = platform::pc98key(0);
+  const platform::KeyData data = platform::pc98key(0);
   platform::setcbrk(saved);
-  return (data >> 8) & 0xFF;
+  return data.scan_code();
 }
 
 int NoWaitKey::get() {
   const int saved = platform::getcbrk();
   platform::setcbrk(5);
-  const int data = platform::pc98key(1);
-  if (data == 0) {
+  const platform::KeyData data = platform::pc98key(1);
+  if (data.empty()) {
     platform::setcbrk(saved);
     return -1;
   }
   platform::pc98key(5);
   platform::setcbrk(saved);
-  return (data >> 8) & 0xFF;
+  return data.scan_code();
 }
 
 void Scan::set(int x, int y, int dx, int dy, int count) {
@@ -214,10 +216,13 @@ void Scan::MS_table(int scan) {
 void Scan::tag() {
   TView view;
   for (int i = 0; i < sc_count; ++i) {
+    const auto x = static_cast<int16_t>(sc_x + i * sc_dx);
+    const auto y = static_cast<int16_t>(sc_y + i * sc_dy);
     if (i == sc_cursor) {
-      view.tsay(sc_x + i * sc_dx, sc_y + i * sc_dy, 11, "＞");
+      view.tsay(x, y, 11, "＞");
+      platform::mark_choice(x, y);
     } else {
-      view.tsay(sc_x + i * sc_dx, sc_y + i * sc_dy, 0, "  ");
+      view.tsay(x, y, 0, "  ");
     }
   }
 }

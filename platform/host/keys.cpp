@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kEscByte = 0x1b;
 
-HostKey key(int scan, unsigned char ch) { return HostKey{HostKey::Kind::Key, scan << 8 | ch}; }
+HostKey key(int scan, unsigned char ch) { return HostKey{HostKey::Kind::Key, KeyData(scan, ch)}; }
 
 // The cursor key a final byte names, in normal ("ESC [") and application
 // ("ESC O") mode alike.
@@ -79,8 +79,8 @@ std::optional<HostKey> KeyDecoder::parse(Millis now) {
   const auto b0 = static_cast<unsigned char>(buf_[0]);
   if (b0 != kEscByte) {
     if (b0 == '\r' || b0 == '\n') return take(1, key(kScanReturn, b0));
-    if (b0 == 0x03) return take(1, HostKey{HostKey::Kind::Break, kScanOther << 8 | b0});
-    if (b0 == 0x0c) return take(1, HostKey{HostKey::Kind::Redraw, kScanOther << 8 | b0});
+    if (b0 == 0x03) return take(1, HostKey{HostKey::Kind::Break, KeyData(kScanOther, b0)});
+    if (b0 == 0x0c) return take(1, HostKey{HostKey::Kind::Redraw, KeyData(kScanOther, b0)});
     return take(1, key(kScanOther, b0));
   }
 

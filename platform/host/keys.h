@@ -19,7 +19,7 @@ struct HostKey {
     Redraw,  // Ctrl-L: draw the whole screen again
   };
   Kind kind = Kind::Key;
-  int data = 0;  // key data, never 0
+  KeyData data;  // never empty
   bool operator==(const HostKey&) const = default;
 };
 

@@ -366,32 +366,13 @@ void Terminal::place_cursor(HostCursor at) {
   cursor_placed_ = true;
 }
 
-// Where the choice marker stands: the scanner draws it as the one text in a
-// reversed colour, right after placing the cursor.
-void Terminal::note_mark(int x_before) {
-  const Screen& s = model_.screen();
-  if (s.cursor_x != x_before && s.attribute >= 10 && s.attribute <= 17) mark_ = HostCursor{goto_x_, goto_y_};
-}
+void Terminal::write(std::string_view bytes) { model_.write(bytes); }
 
-void Terminal::write(std::string_view bytes) {
-  const int x = model_.screen().cursor_x;
-  model_.write(bytes);
-  note_mark(x);
-}
-
-void Terminal::write_text(std::string_view bytes) {
-  const int x = model_.screen().cursor_x;
-  model_.write_text(bytes);
-  note_mark(x);
-}
+void Terminal::write_text(std::string_view bytes) { model_.write_text(bytes); }
 
 void Terminal::flush() { draw(false); }
 
-void Terminal::gotoxy(int x, int y) {
-  model_.gotoxy(x, y);
-  goto_x_ = x;
-  goto_y_ = y;
-}
+void Terminal::gotoxy(int x, int y) { model_.gotoxy(x, y); }
 
 void Terminal::clrscr() {
   model_.clrscr();
@@ -441,7 +422,7 @@ std::optional<HostKey> Terminal::next_key(int timeout_ms) {
         draw(true);
         continue;
       }
-      if (k->kind == HostKey::Kind::Break && cbrk_ != 0) {
+      if (k->kind == HostKey::Kind::Break && break_checking() != 0) {
         keys_.pop();
         restore();
         if (on_break) on_break();
@@ -465,29 +446,28 @@ std::optional<HostKey> Terminal::next_key(int timeout_ms) {
   }
 }
 
-int Terminal::pc98key(int function) {
+// A wait shows the host cursor where the system's cursor stands; a sense,
+// which the choice list makes again and again, shows it on the marked choice.
+KeyData Terminal::wait_key() {
   const Screen& s = model_.screen();
-  switch (function) {
-    case 0: {
-      place_cursor(HostCursor{s.cursor_x, s.cursor_y});
-      const auto k = next_key(-1);
-      keys_.pop();
-      return k ? k->data : 0;
-    }
-    case 1: {
-      place_cursor(mark_.value_or(HostCursor{s.cursor_x, s.cursor_y}));
-      const auto k = next_key(kSenseWaitMs);
-      return k ? k->data : 0;
-    }
-    case 5: {
-      const auto k = next_key(0);
-      if (!k) return 0;
-      keys_.pop();
-      return k->data;
-    }
-    default:
-      return 0;
-  }
+  place_cursor(HostCursor{s.cursor_x, s.cursor_y});
+  const auto k = next_key(-1);
+  keys_.pop();
+  return k ? k->data : KeyData{};
+}
+
+KeyData Terminal::sense_key() {
+  const Screen& s = model_.screen();
+  place_cursor(mark_.value_or(HostCursor{s.cursor_x, s.cursor_y}));
+  const auto k = next_key(kSenseWaitMs);
+  return k ? k->data : KeyData{};
+}
+
+KeyData Terminal::remove_key() {
+  const auto k = next_key(0);
+  if (!k) return {};
+  keys_.pop();
+  return k->data;
 }
 
 }  // namespace platform

@@ -60,18 +60,18 @@ class Terminal : public Console, public Keyboard {
   void clrscr() override;
   void suspend() override;
   void resume() override;
+  void mark_choice(int x, int y) override { mark_ = HostCursor{x, y}; }
 
   // Keyboard.
-  int pc98key(int function) override;
-  int getcbrk() override { return cbrk_; }
-  void setcbrk(int state) override { cbrk_ = state; }
+  KeyData wait_key() override;
+  KeyData sense_key() override;
+  KeyData remove_key() override;
 
   const Screen& screen() const { return model_.screen(); }
 
  private:
   Terminal(TerminalFacts facts, TerminalCaps caps, std::string enter, std::string leave);
 
-  void note_mark(int x_before);
   void draw(bool whole);
   void draw_notice();
   void place_cursor(HostCursor at);
@@ -94,15 +94,13 @@ class Terminal : public Console, public Keyboard {
   bool notice_shown_ = false;
   HostCursor host_cursor_{};
   bool cursor_placed_ = false;
-  int goto_x_ = 1, goto_y_ = 1;
-  std::optional<HostCursor> mark_;  // where the last reversed text began
+  std::optional<HostCursor> mark_;  // the marked choice, until the screen is cleared
 
   std::unique_ptr<Renderer> renderer_;
   TerminalFacts facts_;
   TerminalCaps caps_;
   std::string enter_, leave_;  // control strings around the full-screen mode
   KeyDecoder keys_;
-  int cbrk_ = 0;
   bool active_ = false;
 };
 

@@ -2,14 +2,7 @@
 
 namespace platform {
 
-namespace {
-
-// Key data as the keyboard service gives it: the scan code in the high byte.
-// The low byte makes the data of a waiting ESC (scan code 0) non-zero, as
-// the ESC character does on the real keyboard.
-int key_data(int scan_code) { return (scan_code & 0xff) << 8 | (scan_code == kScanEsc ? 0x1b : 0x01); }
-
-}  // namespace
+KeyData sensed_key(int scan_code) { return KeyData(scan_code, scan_code == kScanEsc ? 0x1b : 0x01); }
 
 int ScriptedKeyboard::next_key() {
   if (!keys_.empty()) return keys_.front();
@@ -20,21 +13,19 @@ int ScriptedKeyboard::next_key() {
   return kScanEsc;
 }
 
-int ScriptedKeyboard::pc98key(int function) {
-  switch (function) {
-    case 0: {
-      const int data = next_key() << 8;
-      if (!keys_.empty()) keys_.pop_front();
-      return data;
-    }
-    case 1:
-      return key_data(next_key());
-    case 5:
-      if (!keys_.empty()) keys_.pop_front();
-      return 0;
-    default:
-      return 0;
-  }
+KeyData ScriptedKeyboard::wait_key() {
+  const KeyData data(next_key(), 0);
+  if (!keys_.empty()) keys_.pop_front();
+  return data;
+}
+
+KeyData ScriptedKeyboard::sense_key() { return sensed_key(next_key()); }
+
+KeyData ScriptedKeyboard::remove_key() {
+  if (keys_.empty()) return {};
+  const KeyData data = sensed_key(keys_.front());
+  keys_.pop_front();
+  return data;
 }
 
 }  // namespace platform

@@ -11,6 +11,11 @@
 
 namespace platform {
 
+// The key data a sense gives for a scripted scan code. Its character is
+// never 0, so that a waiting ESC (scan code 0) is still a waiting key, as the
+// ESC character makes it on the real keyboard.
+KeyData sensed_key(int scan_code);
+
 class ScriptedKeyboard : public Keyboard {
  public:
   ScriptedKeyboard() = default;
@@ -21,15 +26,15 @@ class ScriptedKeyboard : public Keyboard {
   bool ran_dry() const { return ran_dry_; }
   std::function<void()> on_dry;
 
-  int pc98key(int function) override;
-  int getcbrk() override { return cbrk_; }
-  void setcbrk(int state) override { cbrk_ = state; }
+  // A wait gives the scan code alone, with no character.
+  KeyData wait_key() override;
+  KeyData sense_key() override;
+  KeyData remove_key() override;
 
  private:
   int next_key();  // scan code at the head, or ESC once dry
   std::deque<int> keys_;
   bool ran_dry_ = false;
-  int cbrk_ = 0;
 };
 
 }  // namespace platform

@@ -17,8 +17,8 @@ std::vector<int> scans(std::string_view bytes) {
   d.feed(bytes, 0);
   std::vector<int> out;
   while (auto k = d.peek(10'000)) {
-    EXPECT_NE(k->data, 0);
-    out.push_back(k->data >> 8);
+    EXPECT_FALSE(k->data.empty());
+    out.push_back(k->data.scan_code());
     d.pop();
   }
   return out;
@@ -68,8 +68,8 @@ TEST(KeyDecoder, LoneEscTakesEffectAfterTheDelayOnly) {
   EXPECT_EQ(d.wait_ms(1050), 50);
   auto k = d.peek(1100);
   ASSERT_TRUE(k);
-  EXPECT_EQ(k->data >> 8, kScanEsc);
-  EXPECT_EQ(k->data & 0xff, 0x1b);
+  EXPECT_EQ(k->data.scan_code(), kScanEsc);
+  EXPECT_EQ(k->data.character(), 0x1b);
 
   KeyDecoder slow(KeyDecoder::esc_delay_from("400"));
   slow.feed("\x1b", 0);
@@ -84,7 +84,7 @@ TEST(KeyDecoder, SequenceCutByASlowLinkIsNotEsc) {
   d.feed("A", 600);
   auto k = d.peek(600);
   ASSERT_TRUE(k);
-  EXPECT_EQ(k->data >> 8, kScanUp);
+  EXPECT_EQ(k->data.scan_code(), kScanUp);
 
   // A sequence that never ends is given up in the end, as an ignored key.
   KeyDecoder e;
@@ -92,7 +92,7 @@ TEST(KeyDecoder, SequenceCutByASlowLinkIsNotEsc) {
   EXPECT_FALSE(e.peek(K::kSequenceLimit - 1));
   k = e.peek(K::kSequenceLimit);
   ASSERT_TRUE(k);
-  EXPECT_EQ(k->data >> 8, kScanOther);
+  EXPECT_EQ(k->data.scan_code(), kScanOther);
 }
 
 TEST(KeyDecoder, KeysComingTogetherAreTakenOneByOne) {
@@ -103,10 +103,10 @@ TEST(KeyDecoder, KeysComingTogetherAreTakenOneByOne) {
 TEST(KeyDecoder, PeekLeavesTheKeyUntilPopped) {
   KeyDecoder d;
   d.feed("\r\x1b[A", 0);
-  EXPECT_EQ(d.peek(0)->data >> 8, kScanReturn);
-  EXPECT_EQ(d.peek(0)->data >> 8, kScanReturn);
+  EXPECT_EQ(d.peek(0)->data.scan_code(), kScanReturn);
+  EXPECT_EQ(d.peek(0)->data.scan_code(), kScanReturn);
   d.pop();
-  EXPECT_EQ(d.peek(0)->data >> 8, kScanUp);
+  EXPECT_EQ(d.peek(0)->data.scan_code(), kScanUp);
   d.pop();
   EXPECT_FALSE(d.peek(0));
   EXPECT_EQ(d.wait_ms(0), -1);
@@ -118,7 +118,7 @@ TEST(KeyDecoder, InterruptAndRedrawKeysAreMarked) {
   auto k = d.peek(0);
   ASSERT_TRUE(k);
   EXPECT_EQ(k->kind, HostKey::Kind::Break);
-  EXPECT_EQ(k->data >> 8, kScanOther) << "read as an ordinary key it is ignored";
+  EXPECT_EQ(k->data.scan_code(), kScanOther) << "read as an ordinary key it is ignored";
   d.pop();
   EXPECT_EQ(d.peek(0)->kind, HostKey::Kind::Redraw);
 }
@@ -143,20 +143,20 @@ TEST(ScriptedKeyboard, PlaysTheScriptAndAnswersEscOnceDry) {
   ScriptedKeyboard kb{kScanDown, kScanEsc, kScanReturn};
   int dry_calls = 0;
   kb.on_dry = [&] { ++dry_calls; };
-  EXPECT_EQ(kb.pc98key(1) >> 8, kScanDown);
-  EXPECT_EQ(kb.pc98key(1) >> 8, kScanDown) << "sensing leaves the key waiting";
-  kb.pc98key(5);
-  EXPECT_NE(kb.pc98key(1), 0) << "a waiting ESC is still a waiting key";
-  EXPECT_EQ(kb.pc98key(1) >> 8, kScanEsc);
-  kb.pc98key(5);
-  EXPECT_EQ(kb.pc98key(0), kScanReturn << 8);
+  EXPECT_EQ(kb.sense_key().scan_code(), kScanDown);
+  EXPECT_EQ(kb.sense_key().scan_code(), kScanDown) << "sensing leaves the key waiting";
+  kb.remove_key();
+  EXPECT_FALSE(kb.sense_key().empty()) << "a waiting ESC is still a waiting key";
+  EXPECT_EQ(kb.sense_key().scan_code(), kScanEsc);
+  kb.remove_key();
+  EXPECT_EQ(kb.wait_key(), KeyData(kScanReturn, 0));
   EXPECT_FALSE(kb.ran_dry());
-  EXPECT_EQ(kb.pc98key(0) >> 8, kScanEsc);
-  EXPECT_NE(kb.pc98key(1), 0);
+  EXPECT_EQ(kb.wait_key().scan_code(), kScanEsc);
+  EXPECT_FALSE(kb.sense_key().empty());
   EXPECT_TRUE(kb.ran_dry());
   EXPECT_EQ(dry_calls, 1);
-  kb.setcbrk(5);
-  EXPECT_EQ(kb.getcbrk(), 5);
+  kb.set_break_checking(5);
+  EXPECT_EQ(kb.break_checking(), 5);
 }
 
 }  // namespace

@@ -27,10 +27,15 @@ void StreamConsole::clrscr() {
   ScreenConsole::clrscr();
 }
 
-int ScreenKeepingKeyboard::pc98key(int function) {
-  // Function 0 takes a key by waiting, 5 takes the key that 1 sensed.
-  if (function == 0 || function == 5) seen.push_back(console_.screen());
-  return ScriptedKeyboard::pc98key(function);
+// A wait takes a key, and so does the removal of the key a sense found.
+platform::KeyData ScreenKeepingKeyboard::wait_key() {
+  seen.push_back(console_.screen());
+  return ScriptedKeyboard::wait_key();
+}
+
+platform::KeyData ScreenKeepingKeyboard::remove_key() {
+  seen.push_back(console_.screen());
+  return ScriptedKeyboard::remove_key();
 }
 
 namespace {

@@ -34,7 +34,8 @@ class ErrorCapture : public platform::ErrorStream {
 };
 
 // A screen console that also keeps the stream: written bytes and literal
-// text as they are, gotoxy as "<x,y>", clrscr as "<clr>" and flush as "<flush>".
+// text as they are, gotoxy as "<x,y>", clrscr as "<clr>" and flush as
+// "<flush>". Where the marked choice was said to stand is kept apart.
 class StreamConsole : public platform::ScreenConsole {
  public:
   void write(std::string_view bytes) override;
@@ -42,8 +43,14 @@ class StreamConsole : public platform::ScreenConsole {
   void flush() override;
   void gotoxy(int x, int y) override;
   void clrscr() override;
+  void mark_choice(int x, int y) override { marks.push_back({x, y}); }
 
+  struct Mark {
+    int x, y;
+    bool operator==(const Mark&) const = default;
+  };
   std::string stream;
+  std::vector<Mark> marks;
 };
 
 // A scripted keyboard that keeps the screen as it stood each time a key was
@@ -51,7 +58,8 @@ class StreamConsole : public platform::ScreenConsole {
 class ScreenKeepingKeyboard : public platform::ScriptedKeyboard {
  public:
   explicit ScreenKeepingKeyboard(const platform::ScreenConsole& console) : console_(console) {}
-  int pc98key(int function) override;
+  platform::KeyData wait_key() override;
+  platform::KeyData remove_key() override;
 
   std::vector<platform::Screen> seen;
 

@@ -19,9 +19,9 @@ namespace {
 // Every wait is answered with RETURN.
 class ReturnKeys : public platform::Keyboard {
  public:
-  int pc98key(int function) override { return function == 5 ? 0 : platform::kScanReturn << 8 | 0x0d; }
-  int getcbrk() override { return 0; }
-  void setcbrk(int) override {}
+  platform::KeyData wait_key() override { return {platform::kScanReturn, 0x0d}; }
+  platform::KeyData sense_key() override { return {platform::kScanReturn, 0x0d}; }
+  platform::KeyData remove_key() override { return {platform::kScanReturn, 0x0d}; }
 };
 
 struct Checked {

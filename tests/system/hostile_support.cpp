@@ -22,8 +22,6 @@ namespace {
 // and a choice, the menu and the final key, with room to spare.
 constexpr std::size_t kMaxKeys = 40;
 
-int key_data(int scan) { return (scan & 0xff) << 8 | (scan == platform::kScanEsc ? 0x1b : 0x01); }
-
 }  // namespace
 
 int FollowingKeyboard::choice_key() const {
@@ -36,26 +34,31 @@ void FollowingKeyboard::took(bool choice) {
   at_choice.push_back(choice);
 }
 
-int FollowingKeyboard::pc98key(int function) {
-  if (screens.size() >= kMaxKeys) {
-    if (screens.size() == kMaxKeys) ADD_FAILURE() << "the run keeps asking for keys";
-    screens.push_back(console_.screen());
-    at_choice.push_back(true);
-    return function == 1 ? key_data(platform::kScanEsc) : 0;
-  }
-  switch (function) {
-    case 0:
-      took(false);
-      return platform::kScanReturn << 8;
-    case 1:
-      return key_data(choice_key());
-    case 5:
-      took(true);
-      ++choices_;
-      return 0;
-    default:
-      return 0;
-  }
+bool FollowingKeyboard::past_bound() {
+  if (screens.size() < kMaxKeys) return false;
+  if (screens.size() == kMaxKeys) ADD_FAILURE() << "the run keeps asking for keys";
+  screens.push_back(console_.screen());
+  at_choice.push_back(true);
+  return true;
+}
+
+platform::KeyData FollowingKeyboard::wait_key() {
+  if (past_bound()) return {};
+  took(false);
+  return {platform::kScanReturn, 0};
+}
+
+platform::KeyData FollowingKeyboard::sense_key() {
+  if (past_bound()) return platform::sensed_key(platform::kScanEsc);
+  return platform::sensed_key(choice_key());
+}
+
+platform::KeyData FollowingKeyboard::remove_key() {
+  if (past_bound()) return {};
+  const platform::KeyData data = platform::sensed_key(choice_key());
+  took(true);
+  ++choices_;
+  return data;
 }
 
 int FreeOutcome::choices() const { return static_cast<int>(std::count(at_choice.begin(), at_choice.end(), true)); }

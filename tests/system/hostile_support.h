@@ -23,9 +23,9 @@ class FollowingKeyboard : public platform::Keyboard {
   FollowingKeyboard(const platform::ScreenConsole& console, int later_choice)
       : console_(console), later_choice_(later_choice) {}
 
-  int pc98key(int function) override;
-  int getcbrk() override { return cbrk_; }
-  void setcbrk(int state) override { cbrk_ = state; }
+  platform::KeyData wait_key() override;
+  platform::KeyData sense_key() override;
+  platform::KeyData remove_key() override;
 
   // The screen each time a key was taken, and whether that key ended a
   // choice (as opposed to a wait for any key).
@@ -37,11 +37,13 @@ class FollowingKeyboard : public platform::Keyboard {
  private:
   int choice_key() const;
   void took(bool choice);
+  // Past the bound every call ends the run: it notes the screen and
+  // answers ESC to a sense.
+  bool past_bound();
 
   const platform::ScreenConsole& console_;
   int later_choice_;
   int choices_ = 0;
-  int cbrk_ = 0;
 };
 
 struct FreeOutcome {

@@ -74,11 +74,22 @@ void TempDir::script(const std::string& name, std::string_view body) const {
 
 // ------------------------------------------------------------ the keyboard
 
-int WatchingKeyboard::pc98key(int function) {
-  const bool takes = !empty() && (function == 0 || function == 5);
-  const int data = ScreenKeepingKeyboard::pc98key(function);
-  if (takes && on_key) on_key(seen.size() - 1);
+platform::KeyData WatchingKeyboard::wait_key() {
+  const bool takes = !empty();
+  const platform::KeyData data = ScreenKeepingKeyboard::wait_key();
+  after_take(takes);
   return data;
+}
+
+platform::KeyData WatchingKeyboard::remove_key() {
+  const bool takes = !empty();
+  const platform::KeyData data = ScreenKeepingKeyboard::remove_key();
+  after_take(takes);
+  return data;
+}
+
+void WatchingKeyboard::after_take(bool took) {
+  if (took && on_key) on_key(seen.size() - 1);
 }
 
 // ------------------------------------------------------------ the run

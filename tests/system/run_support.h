@@ -69,9 +69,14 @@ class TempDir {
 class WatchingKeyboard : public ScreenKeepingKeyboard {
  public:
   using ScreenKeepingKeyboard::ScreenKeepingKeyboard;
-  int pc98key(int function) override;
+  platform::KeyData wait_key() override;
+  platform::KeyData remove_key() override;
 
   std::function<void(std::size_t)> on_key;
+
+ private:
+  // Tells on_key when a key of the script was taken.
+  void after_take(bool took);
 };
 
 struct Outcome {

@@ -21,28 +21,32 @@ using platform::kScanUp;
 // break-checking state it was made in.
 class ProbeKeyboard : public platform::Keyboard {
  public:
-  int pc98key(int function) override {
-    calls.push_back({function, cbrk});
-    if (function == 1) return waiting.empty() ? 0 : waiting.front();
-    if (function == 0 || function == 5) {
-      if (waiting.empty()) return 0;
-      const int data = waiting.front();
-      waiting.pop_front();
-      return function == 0 ? data : 0;
-    }
-    return 0;
+  ProbeKeyboard() { set_break_checking(3); }
+
+  enum Function { kWait, kSense, kRemove };
+  platform::KeyData wait_key() override { return take(kWait); }
+  platform::KeyData sense_key() override {
+    calls.push_back({kSense, break_checking()});
+    return waiting.empty() ? platform::KeyData{} : waiting.front();
   }
-  int getcbrk() override { return cbrk; }
-  void setcbrk(int state) override { cbrk = state; }
+  platform::KeyData remove_key() override { return take(kRemove); }
 
   struct Call {
-    int function;
-    int cbrk;
+    Function function;
+    int break_state;
     bool operator==(const Call&) const = default;
   };
-  std::deque<int> waiting;  // key data, the scan code in the high byte
+  std::deque<platform::KeyData> waiting;
   std::vector<Call> calls;
-  int cbrk = 3;
+
+ private:
+  platform::KeyData take(Function function) {
+    calls.push_back({function, break_checking()});
+    if (waiting.empty()) return {};
+    const platform::KeyData data = waiting.front();
+    waiting.pop_front();
+    return data;
+  }
 };
 
 class KeyTest : public ::testing::Test {
@@ -58,29 +62,30 @@ class KeyTest : public ::testing::Test {
 };
 
 TEST_F(KeyTest, KeyWaitsWithBreakCheckingOffAndRestoresIt) {
-  keyboard_.waiting = {0x3D00 | 0x41};
+  keyboard_.waiting = {{0x3D, 0x41}};
   EXPECT_EQ(Key().get(), 0x3D);
-  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{0, 0}}));
-  EXPECT_EQ(keyboard_.cbrk, 3);
+  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{ProbeKeyboard::kWait, 0}}));
+  EXPECT_EQ(keyboard_.break_checking(), 3);
   EXPECT_TRUE(keyboard_.waiting.empty());
 }
 
 TEST_F(KeyTest, PollWithoutAKeyAnswersMinusOneAndTakesNothing) {
   EXPECT_EQ(NoWaitKey().get(), -1);
-  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{1, 5}}));
-  EXPECT_EQ(keyboard_.cbrk, 3);
+  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{ProbeKeyboard::kSense, 5}}));
+  EXPECT_EQ(keyboard_.break_checking(), 3);
 }
 
 TEST_F(KeyTest, PollWithAKeyTakesItFromTheBuffer) {
-  keyboard_.waiting = {0x1C0D, 0x3A00};
+  keyboard_.waiting = {{0x1C, 0x0D}, {0x3A, 0x00}};
   EXPECT_EQ(NoWaitKey().get(), 0x1C);
-  EXPECT_EQ(keyboard_.calls, (std::vector<ProbeKeyboard::Call>{{1, 5}, {5, 5}}));
-  EXPECT_EQ(keyboard_.cbrk, 3);
-  EXPECT_EQ(keyboard_.waiting, std::deque<int>{0x3A00});
+  EXPECT_EQ(keyboard_.calls,
+            (std::vector<ProbeKeyboard::Call>{{ProbeKeyboard::kSense, 5}, {ProbeKeyboard::kRemove, 5}}));
+  EXPECT_EQ(keyboard_.break_checking(), 3);
+  EXPECT_EQ(keyboard_.waiting, (std::deque<platform::KeyData>{{0x3A, 0x00}}));
 }
 
 TEST_F(KeyTest, PollReadsEscWhoseKeyDataIsOnlyItsCharacter) {
-  keyboard_.waiting = {0x001B};  // scan code 0 in the high byte
+  keyboard_.waiting = {{0x00, 0x1B}};  // the scan code of ESC is 0
   EXPECT_EQ(NoWaitKey().get(), 0x00);
 }
 
@@ -140,6 +145,30 @@ TEST_F(ScanTest, MarkersStandByTheStepsOfTheList) {
   EXPECT_EQ(text(10, 3, 12), "        ＞  ");
   EXPECT_EQ(colour(10, 3), 0);
   EXPECT_EQ(colour(18, 3), 11);
+}
+
+TEST_F(ScanTest, TheConsoleIsToldWhereTheMarkedChoiceStandsEachTimeItIsDrawn) {
+  using Mark = StreamConsole::Mark;
+  struct Case {
+    int x, y, dx, dy, count, cursor;
+    std::vector<int> keys;
+    std::vector<Mark> marks;
+  };
+  const Case cases[] = {
+      {14, 5, 0, 1, 3, 0, {kScanDown, kScanReturn}, {{14, 5}, {14, 6}}},
+      {10, 3, 4, 0, 3, 0, {kScanRight, kScanRight, kScanReturn}, {{10, 3}, {14, 3}, {18, 3}}},
+      {16, 3, 0, 1, 2, 0, {kScanUp, kScanEsc}, {{16, 3}, {16, 3}}},  // ESC is taken without a mark
+      {14, 5, 0, 1, 3, 7, {kScanReturn}, {}},  // a cursor outside the list marks nothing
+  };
+  for (const Case& c : cases) {
+    console_.marks.clear();
+    for (int key : c.keys) keyboard_.push(key);
+    Scan scan;
+    scan.sc_cursor = static_cast<int16_t>(c.cursor);
+    scan.set(c.x, c.y, c.dx, c.dy, c.count);
+    scan.kscan();
+    EXPECT_EQ(console_.marks, c.marks) << "list at " << c.x << "," << c.y << ", " << c.keys.size() << " keys";
+  }
 }
 
 TEST_F(ScanTest, EachMarkerIsFlushedAsItIsDrawn) {
