@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dirsearch.h"
 #include "platform/errstream.h"
@@ -15,6 +16,13 @@ namespace platform {
 FileSystem& host_files();
 DirSearch& host_dirs();
 Process& host_process();
+
+// Runs program, looked up along PATH, with argv as its whole argument list
+// (argv[0] fills the program-name slot) and no shell in between, and waits
+// for it; meanwhile the interrupt and quit keys are the program's alone.
+// Its exit status; 128 + N when signal N ended it; -1 when it could not be
+// started.
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv);
 
 // The standard error stream. While held (the screen is up on the terminal
 // that standard error also writes to) messages are kept and written when

@@ -76,10 +76,13 @@ std::string as_file_argument(std::string host) {
   return host;
 }
 
-int run_and_wait(const std::string& program, std::vector<std::string>& argv_text) {
+}  // namespace
+
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text) {
+  if (program.empty()) return -1;
   std::vector<char*> argv;
   argv.reserve(argv_text.size() + 1);
-  for (auto& a : argv_text) argv.push_back(a.data());
+  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   SignalsWhileWaiting signals;
@@ -103,8 +106,11 @@ int run_and_wait(const std::string& program, std::vector<std::string>& argv_text
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? 0 : 1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }
+
+namespace {
 
 class HostProcess : public Process {
  public:
@@ -118,9 +124,9 @@ class HostProcess : public Process {
 
     Console* console = services().console;
     if (console) console->suspend();
-    const int result = run_and_wait(host_program, argv_text);
+    const int status = run_and_wait(host_program, argv_text);
     if (console) console->resume();
-    return result;
+    return status == 0 ? 0 : status < 0 ? -1 : 1;
   }
 };
 

@@ -1,0 +1,86 @@
+// eck-edit: the data file and its log in the user's own editor, shown in the
+// terminal's character set and saved back in Shift-JIS.
+
+#include <getopt.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "edit/edit_editor.h"
+#include "edit/edit_session.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: eck-edit DATAFILE [LOGFILE...]\n"
+    "Opens a Shift-JIS data file (and its error log) in your own editor, in\n"
+    "your terminal's character set, and saves what you change back in\n"
+    "Shift-JIS. eck starts it when eck.sys names it, for instance: 0 0 eck-edit\n"
+    "\n"
+    "The editor is the one VISUAL names, else the one EDITOR names, else vi.\n"
+    "A setting with arguments is run by the shell, the files after it:\n"
+    "  export EDITOR=nano\n"
+    "  export VISUAL='code --wait'     (an editor that returns at once needs\n"
+    "                                  its wait option)\n"
+    "vi and vim get both files at once in split windows (-O).\n"
+    "\n"
+    "The editor works on copies in a private directory of the temporary\n"
+    "directory (TMPDIR, else /tmp) under the files' own names. Once it has\n"
+    "ended with status 0, each copy you changed is written back to its file;\n"
+    "lines you left alone keep their bytes exactly, as do the file's line ends\n"
+    "and an end mark (0x1A) with what follows it. A character that Shift-JIS\n"
+    "lacks (an emoji, for instance) writes nothing: eck-edit names the line\n"
+    "and asks whether to edit again or to leave the file as it was, and keeps\n"
+    "your copy. A data file reached through a symbolic link is written at the\n"
+    "link's target; one with other hard links is written in place, after its\n"
+    "old text is kept beside it until the new text is all written. In a\n"
+    "Shift-JIS terminal the editor gets the files themselves.\n"
+    "\n"
+    "Exit status: 0 when every change was written (or there was none), 1 when\n"
+    "the editor failed or a file was not written, 2 when a file could not be\n"
+    "read or on a usage error.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "See eck-edit(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1) {
+    switch (c) {
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+      case 'V':
+        std::printf("eck-edit %s\n", ECK_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+      default:
+        std::fprintf(stderr, "eck-edit: unknown option '%s'\nTry 'eck-edit --help' for more information.\n",
+                     argv[optind - 1]);
+        return 2;
+    }
+  }
+  if (optind >= argc) {
+    std::fputs("eck-edit: no file to edit\nTry 'eck-edit --help' for more information.\n", stderr);
+    return 2;
+  }
+
+  std::setlocale(LC_ALL, "");
+  edit::Session session;
+  session.files.assign(argv + optind, argv + argc);
+  session.editor = edit::editor_setting(std::getenv("VISUAL"), std::getenv("EDITOR"));
+  const char* path = std::getenv("PATH");
+  session.path = path ? path : "";
+  const char* tmp = std::getenv("TMPDIR");
+  session.temp_base = tmp && *tmp ? tmp : "/tmp";
+  session.shift_jis_terminal = edit::is_shift_jis_charset(nl_langinfo(CODESET));
+  return edit::run_session(session);
+}

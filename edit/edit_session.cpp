@@ -1,0 +1,349 @@
+#include "edit/edit_session.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "edit/edit_editor.h"
+#include "edit/edit_text.h"
+#include "platform/host/host_services.h"
+#include "platform/safe_write.h"
+
+namespace edit {
+
+namespace {
+
+void say(const Session& s, const std::string& text) {
+  std::fputs(("eck-edit: " + text + "\n").c_str(), s.talk);
+  std::fflush(s.talk);
+}
+
+// The whole content of a file; the errno value of a failure, or ENOENT for
+// a file that is not there.
+int read_file(const std::string& name, bool follow, std::string& out) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  out.clear();
+  char buf[64 * 1024];
+  while (err == 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      err = errno;
+    }
+  }
+  ::close(fd);
+  return err;
+}
+
+// A new private file holding bytes; mode says who may write it.
+bool write_new(const std::string& path, std::string_view bytes, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0)
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      ok = false;
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::string base_name(const std::string& name) {
+  std::string base = std::filesystem::path(name).filename().string();
+  return base.empty() || base == "." || base == ".." ? std::string("file") : base;
+}
+
+// A file of the session and its working copy.
+struct Work {
+  std::string name;
+  bool data = false;         // written at a symbolic link's target
+  bool present = false;      // false for a file that is not there yet
+  bool writable = true;
+  std::string original;      // its bytes when the copy was made
+  FileLines lines;
+  std::string copy;          // the working copy's path
+  std::string copy_bytes;    // what the copy held when the editor started
+  std::string edited;        // what it holds after the editor
+  std::string next;          // the file's new bytes
+  bool changed = false;
+  bool keep_copy = false;    // not written: the copy stays for the user
+};
+
+// True when the user may change the file: a write permission bit is set
+// and the host grants the write (a file without write bits is read-only
+// even for the superuser, as editors treat it).
+bool may_write(const std::string& name, const platform::FileFacts& facts) {
+  return (facts.mode & 0222) != 0 && ::access(name.c_str(), W_OK) == 0;
+}
+
+int load(Work& w) {
+  platform::FileFacts facts;
+  int err = platform::file_facts(AT_FDCWD, w.name, w.data, facts);
+  if (err == ENOENT) {
+    w.present = false;
+    return 0;
+  }
+  if (err == 0 && !w.data && S_ISLNK(facts.mode)) {
+    // A companion behind a symbolic link is shown as the link's target
+    // reads, and never written.
+    err = platform::file_facts(AT_FDCWD, w.name, true, facts);
+    w.writable = false;
+  }
+  if (err == 0) err = read_file(w.name, true, w.original);
+  if (err != 0) return err;
+  w.present = true;
+  w.writable = w.writable && may_write(w.name, facts);
+  w.lines = split_lines(w.original);
+  return 0;
+}
+
+// A directory of the session's own, readable by the user alone, holding
+// each copy under its file's own name; a name met twice goes into a
+// numbered directory inside.
+class CopyDir {
+ public:
+  explicit CopyDir(const std::string& base) {
+    std::string tmpl = (base.empty() ? std::string("/tmp") : base) + "/eck-edit-XXXXXX";
+    if (::mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  bool ok() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+  std::string place(const std::string& name) {
+    const std::string base = base_name(name);
+    for (int n = 1;; ++n) {
+      std::string dir = n == 1 ? path_ : path_ + "/" + std::to_string(n);
+      if (n > 1 && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+      if (used_.insert(dir + "/" + base).second) return dir + "/" + base;
+    }
+  }
+
+  // Removes what no longer needs keeping: every copy but the kept ones.
+  void tidy(const std::vector<Work>& works) {
+    std::error_code ec;
+    bool kept = false;
+    for (const Work& w : works) {
+      if (w.keep_copy)
+        kept = true;
+      else if (!w.copy.empty())
+        std::filesystem::remove(w.copy, ec);
+    }
+    if (!kept) std::filesystem::remove_all(path_, ec);
+  }
+
+ private:
+  std::string path_;
+  std::set<std::string> used_;
+};
+
+// The editor on the given files; false, with the reason said, when it could
+// not start or did not end well.
+bool run_editor(const Session& s, const std::vector<std::string>& files) {
+  const bool split = files.size() > 1 && is_vi_family(s.editor, s.path.c_str());
+  const std::vector<std::string> argv = editor_command(s.editor, files, split);
+  const int status = platform::run_and_wait(argv[0], argv);
+  if (status == 0) return true;
+  if (status < 0)
+    say(s, "the editor '" + s.editor + "' could not be started; set VISUAL or EDITOR to the editor you use");
+  else
+    say(s, "the editor ended with status " + std::to_string(status));
+  return false;
+}
+
+// The question after a change that cannot be written: true to edit again.
+// An answer that cannot be read leaves the files as they were.
+bool ask_edit_again(const Session& s) {
+  for (;;) {
+    std::fputs("What now? (e)dit again, or (l)eave the file as it was [e]: ", s.talk);
+    std::fflush(s.talk);
+    char line[64];
+    if (!std::fgets(line, sizeof line, s.answers)) {
+      std::fputs("\n", s.talk);
+      return false;
+    }
+    const char c = line[0];
+    if (c == '\n' || c == 'e' || c == 'E') return true;
+    if (c == 'l' || c == 'L') return false;
+  }
+}
+
+// A file with other hard links is written over in place, so that every name
+// sees the new text. Its old bytes are first kept in a file of their own
+// beside it (or, where its directory takes no new file, among the copies),
+// flushed to the disk, and removed only once the new bytes are all written.
+bool write_linked(const Session& s, const Work& w, const std::string& copy_dir) {
+  std::string backup = w.name + "~XXXXXX";
+  int fd = ::mkstemp(backup.data());
+  if (fd < 0) {
+    backup = copy_dir + "/" + base_name(w.name) + "~XXXXXX";
+    fd = ::mkstemp(backup.data());
+  }
+  if (fd < 0) {
+    say(s, w.name + " was not written: no room for a copy of its old text");
+    return false;
+  }
+  ::close(fd);
+  platform::WriteResult r = platform::replace_file(backup, w.original);
+  if (!r.ok()) {
+    ::unlink(backup.c_str());
+    say(s, w.name + " was not written: its old text could not be kept (" + r.reason() + ")");
+    return false;
+  }
+  r = platform::write_in_place(w.name, w.next);
+  if (!r.ok()) {
+    say(s, w.name + " was not written whole (" + r.reason() + "); its old text is kept in " + backup);
+    return false;
+  }
+  ::unlink(backup.c_str());
+  return true;
+}
+
+bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
+  if (!w.writable) {
+    say(s, w.name + (w.data ? " is read-only" : " is read-only or a symbolic link") + "; it was not written");
+    return false;
+  }
+  // A file that another program changed meanwhile keeps that change.
+  std::string now;
+  const int err = read_file(w.name, w.data, now);
+  if (w.present ? (err != 0 || now != w.original) : err != ENOENT) {
+    say(s, w.name + " was changed by another program while it was edited; it was not written");
+    return false;
+  }
+  platform::FileFacts facts;
+  if (w.data && w.present && platform::file_facts(AT_FDCWD, w.name, true, facts) == 0 && facts.links > 1)
+    return write_linked(s, w, copy_dir);
+  platform::ReplaceOptions options;
+  if (w.data) options.links = platform::Links::ReplaceTarget;
+  const platform::WriteResult r = platform::replace_file(w.name, w.next, options);
+  if (!r.ok()) {
+    say(s, w.name + " was not written (" + r.reason() + ")");
+    return false;
+  }
+  return true;
+}
+
+// A name for an editor's command line: one that begins with '-' or '+'
+// would be taken for an option or a command.
+std::string as_file_argument(const std::string& name) {
+  return !name.empty() && (name[0] == '-' || name[0] == '+') ? "./" + name : name;
+}
+
+}  // namespace
+
+bool is_shift_jis_charset(std::string_view codeset) {
+  std::string plain;
+  for (char c : codeset)
+    if (c != '-' && c != '_') plain += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return plain == "SHIFTJIS" || plain == "SJIS" || plain == "CP932" || plain == "WINDOWS31J" ||
+         plain == "MSKANJI";
+}
+
+int run_session(const Session& s) {
+  if (s.shift_jis_terminal) {
+    // The terminal shows the files' own bytes: the editor gets the files.
+    std::vector<std::string> names;
+    for (const std::string& f : s.files) names.push_back(as_file_argument(f));
+    return run_editor(s, names) ? 0 : 1;
+  }
+
+  std::vector<Work> works(s.files.size());
+  for (std::size_t i = 0; i < s.files.size(); ++i) {
+    works[i].name = s.files[i];
+    works[i].data = i == 0;
+    if (const int err = load(works[i]); err != 0) {
+      say(s, "cannot read " + s.files[i] + ": " + std::strerror(err));
+      return 2;
+    }
+  }
+
+  CopyDir dir(s.temp_base);
+  if (!dir.ok()) {
+    say(s, "cannot make a directory for the working copies in " + s.temp_base + ": " + std::strerror(errno));
+    return 2;
+  }
+  std::vector<std::string> copies;
+  for (Work& w : works) {
+    w.copy = dir.place(w.name);
+    w.copy_bytes = copy_text(w.lines);
+    if (w.copy.empty() || !write_new(w.copy, w.copy_bytes, w.writable ? 0600 : 0400)) {
+      say(s, "cannot write the working copy " + w.copy);
+      w.copy.clear();
+      dir.tidy(works);
+      return 2;
+    }
+    copies.push_back(w.copy);
+  }
+
+  int status = 0;
+  for (;;) {
+    if (!run_editor(s, copies)) {
+      status = 1;
+      for (Work& w : works) {
+        std::string now;
+        w.changed = false;
+        w.keep_copy = read_file(w.copy, false, now) == 0 && now != w.copy_bytes;
+      }
+      break;
+    }
+    bool unwritable = false;
+    for (Work& w : works) {
+      w.changed = false;
+      if (const int err = read_file(w.copy, false, w.edited); err != 0) {
+        say(s, "cannot read the working copy " + w.copy + ": " + std::strerror(err));
+        w.edited = w.copy_bytes;
+      }
+      if (w.edited == w.copy_bytes) continue;
+      Merged merged = merge_edit(w.lines, w.edited);
+      for (const Unwritable& u : merged.problems) {
+        say(s, base_name(w.name) + ", line " + std::to_string(u.line) + ": " + u.what +
+                   " cannot be written in Shift-JIS");
+        unwritable = true;
+      }
+      w.next = std::move(merged.bytes);
+      w.changed = merged.problems.empty() ? w.next != w.original : true;
+      w.keep_copy = !merged.problems.empty();
+    }
+    if (!unwritable) break;
+    if (ask_edit_again(s)) continue;
+    // Left as they were: the files with problems keep their old bytes.
+    for (Work& w : works) w.changed = w.changed && !w.keep_copy;
+    status = 1;
+    break;
+  }
+
+  for (Work& w : works) {
+    if (!w.changed) continue;
+    if (!write_back(s, w, dir.path())) {
+      w.keep_copy = true;
+      status = 1;
+    }
+  }
+  for (const Work& w : works)
+    if (w.keep_copy) say(s, "the edited copy of " + w.name + " is kept in " + w.copy);
+  dir.tidy(works);
+  return status;
+}
+
+}  // namespace edit

@@ -1,0 +1,53 @@
+// A data file's bytes as the lines of its working copy, and the edited copy
+// back as the file's bytes. The copy is UTF-8 text; what goes back to the
+// file is Shift-JIS (code page 932), and every line the user left alone
+// keeps its own bytes, whatever its text would convert to.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace edit {
+
+// A file taken apart by lines. The text mode of the checker ends a file at
+// its first 0x1A byte; that byte and everything after it are kept aside
+// whole and never shown.
+struct FileLines {
+  std::vector<std::string> lines;  // each line's bytes, without its line end
+  std::vector<std::string> ends;   // each line's end: "\r\n", "\n", or "" for a last line without one
+  std::string tail;                // the 0x1A end mark and what follows it
+  std::string new_line_end;        // the end a line the user adds gets: the file's usual one
+};
+
+FileLines split_lines(std::string_view bytes);
+
+// The text of a line for the copy: each Shift-JIS character as UTF-8, and
+// U+FFFD for each byte that begins no character.
+std::string line_text(std::string_view sjis);
+
+// The working copy: every line's text, each with the file's usual line end,
+// and a last line without one kept so.
+std::string copy_text(const FileLines& file);
+
+// A character of the edited copy that has no Shift-JIS form.
+struct Unwritable {
+  std::size_t line = 0;  // counted from 1, as the editor counts them
+  std::string what;      // the character and its code point, for the user
+};
+
+struct Merged {
+  std::string bytes;                 // the file's new bytes, when problems is empty
+  std::vector<Unwritable> problems;  // one per line that cannot be written
+};
+
+// The file's new bytes from the edited copy. The lines of the copy are
+// matched to the file's by a line diff: a line with its text unchanged takes
+// its old bytes and its old line end; a new or changed line is converted and
+// ends as the file's lines usually do. The file's last line keeps having a
+// line end, or not having one, as before, and the 0x1A tail comes last.
+Merged merge_edit(const FileLines& file, std::string_view edited);
+
+}  // namespace edit

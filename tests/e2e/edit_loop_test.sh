@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The check-edit-check loop in a real terminal with eck.sys naming eck-edit:
+# once with an editor script that mends the UTF-8 copy, once with vim typed
+# at. Both times the second cycle ends without errors and the data file is
+# Shift-JIS again, differing from the example only in the mended lines.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+use_built_eck
+: "${ECK_EDIT:?ECK_EDIT names the eck-edit binary}"
+harness_begin
+
+NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
+
+# A directory with the example that has record faults, eck.sys naming
+# eck-edit, and eck-edit on the PATH.
+prepare() {  # dir
+  mkdir -p "$1/bin"
+  cp "$examples/sentaku.eds" "$1/"
+  printf '0 0 eck-edit\n' >"$1/eck.sys"
+  ln -s "$(readlink -f "$ECK_EDIT")" "$1/bin/eck-edit"
+}
+
+# Through the menu and both header prompts to the closing choice.
+to_closing_choice() {  # session
+  answer_each "$1" "$MENU" "$PROMPT" "$SECOND_PASS" || return 1
+  expect_screen "$1" "$CLOSING"
+}
+
+# The second cycle: both prompts, then no errors and the end.
+second_cycle_clean() {  # session dir
+  answer_each "$1" "$PROMPT" "$SECOND_PASS" || return
+  expect_screen "$1" "$NO_ERRORS" || return
+  final_key "$1" "the second cycle"
+  # Shift-JIS still, and the only lines changed are the mended ones: the
+  # choices of 7 and 12 and the answer of 18.
+  iconv -f CP932 -t UTF-8 "$2/sentaku.eds" >/dev/null || fail "the data file is no longer Shift-JIS"
+  local changed
+  changed=$(diff <(tr -d '\r' <"$examples/sentaku.eds") <(tr -d '\r' <"$2/sentaku.eds") | grep -E '^[0-9]' | tr '\n' ' ')
+  [ "$changed" = "7c7 12c12 18c18 " ] || fail "the lines changed are: $changed"
+  [ "$(sed -n 7p "$2/sentaku.eds")" = "apple orange grape peach" ] || fail "line 7 is: $(sed -n 7p "$2/sentaku.eds")"
+  [ -z "$(ls "$2/tmp")" ] || fail "working copies were left: $(ls -R "$2/tmp")"
+  check_terminal "$1" "$2"
+}
+
+scripted_editor() {
+  local s=scripted_editor d="$work/scripted"
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  # The editor mends the copy only when it reads the Japanese of the file
+  # in UTF-8, and keeps its arguments.
+  cat >"$d/bin/mend" <<'SCRIPT'
+#!/bin/sh
+printf '%s\n' "$@" >"$HOME/args.txt"
+grep -q '果物の英単語 3' "$1" || exit 1
+grep -q '選択しに正解がありません' "$2" || exit 1
+sed -i -e 's/^apple orange peach$/apple orange grape peach/' \
+  -e 's/^strawberry-milkshake-large melon banana$/strawberry melon banana/' \
+  -e 's/@ です/@peach です/' "$1"
+SCRIPT
+  chmod +x "$d/bin/mend"
+  start $s "$d" 80 25 "EDITOR=mend TMPDIR=$d/tmp" || return
+  run_eck $s
+  to_closing_choice $s || return
+  keys $s Enter  # the editor
+  second_cycle_clean $s "$d"
+  [ "$(sed 's|.*/||' "$d/args.txt")" = "sentaku.eds
+sentaku.log" ] || fail "the editor got: $(cat "$d/args.txt")"
+}
+
+real_vim() {
+  local s=real_vim d="$work/vim"
+  command -v vim >/dev/null || { fail "vim is not installed"; return; }
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  start $s "$d" 80 25 "EDITOR=vim TMPDIR=$d/tmp" || return
+  run_eck $s
+  to_closing_choice $s || return
+  keys $s Enter
+  # Both files side by side, the Japanese readable.
+  expect_screen $s "果物の英単語 3" || return
+  expect_screen $s "選択しに正解がありません" || return
+  screen $s | grep -qF "sentaku.log" || fail "the log's window is not shown"
+  local cmd
+  for cmd in ':7s/orange peach/orange grape peach/' ':12s/-milkshake-large//' ':18s/@ /@peach /' ':wqa'; do
+    type_line $s "$cmd"
+    sleep 0.2
+  done
+  second_cycle_clean $s "$d"
+}
+
+run_scenarios scripted_editor real_vim
+harness_finish

@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""Round trips through the built eck-edit with a scripted editor: what the
+editor is given, and the bytes each file holds afterwards."""
+
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ECK_EDIT = os.environ.get("ECK_EDIT", "eck-edit")
+VERSION = os.environ.get("ECK_VERSION", "")
+EDITOR_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripted_editor.py")
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+DRILL = sjis("果物の単語\r\n果物 1\r\n1\r\n果物\r\n0 0\r\nりんごは英語で？\r\napple orange\r\n@apple\r\n果物\r\n")
+LF_NO_LAST_END = sjis("一行目\n二行目\n三行目")
+# 0xED40 and 0xFA5C are one character; so are 0x8790 and 0x81E0.
+DUPLICATES = b"\xed\x40\r\n" + sjis("二行目") + b"\r\n\x87\x90\r\n"
+# 0x80 and 0xFD begin no Shift-JIS character.
+NOT_SJIS = b"ok\r\nbad \x80 byte \xfd\r\n" + sjis("三") + b"\r\n"
+WITH_TAIL = sjis("一\r\n二\r\n") + b"\x1a\x00junk after the mark\r\n"
+
+
+def step(*edits, exit=0):
+    return {"exit": exit, "edits": [list(e) for e in edits]}
+
+
+class EditTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="eck-edit-test.")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.tmp = os.path.join(self.dir, "tmp")
+        os.mkdir(self.tmp)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, data, mode=None):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(self.path(name), mode)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_edit(self, files, plan, answers=b"", editor=None, env_extra=None):
+        with open(self.path("plan.json"), "w") as f:
+            json.dump(plan, f)
+        env = {"PATH": os.environ["PATH"], "LC_ALL": "C.UTF-8", "TMPDIR": self.tmp,
+               "ECK_TEST_PLAN": self.path("plan.json"),
+               "EDITOR": editor or f"{sys.executable} {EDITOR_SCRIPT}"}
+        env.update(env_extra or {})
+        r = subprocess.run([ECK_EDIT, *files], cwd=self.dir, env=env, input=answers, capture_output=True)
+        seen_path = self.path("seen.json")
+        self.seen = []
+        if os.path.exists(seen_path):
+            with open(seen_path) as f:
+                self.seen = json.load(f)
+            os.unlink(seen_path)
+        self.err = r.stderr.decode("utf-8", "replace")
+        return r.returncode
+
+    def left_copies(self):
+        return sorted(os.path.relpath(os.path.join(d, f), self.tmp) for d, _, fs in os.walk(self.tmp) for f in fs)
+
+
+class RoundTrips(EditTest):
+    def test_round_trip_table(self):
+        # name, file bytes, plan, answers, expected status, expected bytes
+        # (None: untouched), a text the messages must hold
+        cases = [
+            ("no change", DRILL, [step()], b"", 0, None, ""),
+            ("one line changed in a CR LF file", DRILL, [step((0, "set", 7, "apple pear"))], b"", 0,
+             DRILL.replace(b"apple orange", b"apple pear"), ""),
+            ("a line inserted and one deleted, last line without end", LF_NO_LAST_END,
+             [step((0, "insert", 2, "新しい行"), (0, "delete", 1, ""))], b"", 0,
+             sjis("新しい行\n二行目\n三行目"), ""),
+            ("the last line changed, still without end", LF_NO_LAST_END, [step((0, "set", 3, "最後"))], b"", 0,
+             sjis("一行目\n二行目\n最後"), ""),
+            ("NEC and IBM duplicates left alone, another line changed", DUPLICATES,
+             [step((0, "set", 2, "変えた"))], b"", 0, b"\xed\x40\r\n" + sjis("変えた") + b"\r\n\x87\x90\r\n", ""),
+            ("bytes that are not Shift-JIS left alone", NOT_SJIS, [step((0, "set", 3, "さん"))], b"", 0,
+             b"ok\r\nbad \x80 byte \xfd\r\n" + sjis("さん") + b"\r\n", ""),
+            ("the line with such bytes edited: left as it was", NOT_SJIS,
+             [step((0, "set", 2, "bad \ufffd byte \ufffd!"))], b"l\n", 1, None, "line 2: U+FFFD"),
+            ("the line with such bytes edited, then mended", NOT_SJIS,
+             [step((0, "set", 2, "bad \ufffd byte")), step((0, "set", 2, "good byte"))], b"e\n", 0,
+             b"ok\r\ngood byte\r\n" + sjis("三") + b"\r\n", "line 2: U+FFFD"),
+            ("the end mark and what follows it kept", WITH_TAIL, [step((0, "insert", 3, "三"))], b"", 0,
+             sjis("一\r\n二\r\n三\r\n") + b"\x1a\x00junk after the mark\r\n", ""),
+            ("an emoji typed, no answer", DRILL, [step((0, "set", 6, "りんご🍎は？"))], b"", 1, None,
+             "line 6: '🍎' (U+1F34E) cannot be written in Shift-JIS"),
+            ("an emoji typed, edited again", DRILL,
+             [step((0, "set", 6, "りんご🍎は？")), step((0, "set", 6, "りんごは？"))], b"\n", 0,
+             DRILL.replace(sjis("りんごは英語で？"), sjis("りんごは？")), "U+1F34E"),
+            ("the editor fails after saving", DRILL, [step((0, "set", 7, "apple pear"), exit=3)], b"", 1, None,
+             "the editor ended with status 3"),
+        ]
+        for name, data, plan, answers, status, expected, message in cases:
+            with self.subTest(name):
+                self.put("d.eds", data)
+                before = os.stat(self.path("d.eds"))
+                got = self.run_edit(["d.eds"], plan, answers)
+                self.assertEqual(got, status, self.err)
+                self.assertEqual(self.read("d.eds"), data if expected is None else expected)
+                self.assertIn(message, self.err)
+                self.assertEqual(len(self.seen), len(plan), "editor runs")
+                if expected is None:
+                    after = os.stat(self.path("d.eds"))
+                    self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+                # What was not written is kept, at the path named; nothing
+                # else is left behind.
+                kept = self.left_copies()
+                if status == 0:
+                    self.assertEqual(kept, [])
+                else:
+                    self.assertEqual(kept and [os.path.basename(k) for k in kept], ["d.eds"])
+                    self.assertIn(os.path.join(self.tmp, kept[0]), self.err)
+                    with open(os.path.join(self.tmp, kept[0]), "rb") as f:
+                        self.assertEqual(f.read().decode("utf-8").splitlines()[plan[0]["edits"][0][2] - 1],
+                                         plan[0]["edits"][0][3])
+                    shutil.rmtree(self.tmp)
+                    os.mkdir(self.tmp)
+
+    def test_the_copies_are_private_utf8_under_the_files_own_names(self):
+        self.put("果物.eds", DRILL)
+        self.put("果物.log", sjis("7 行　選択しに正解がありません\r\n"))
+        self.assertEqual(self.run_edit(["果物.eds", "果物.log"], [step()]), 0, self.err)
+        files = self.seen[0]["files"]
+        self.assertEqual([os.path.basename(f["name"]) for f in files], ["果物.eds", "果物.log"])
+        self.assertEqual(os.path.dirname(files[0]["name"]), os.path.dirname(files[1]["name"]))
+        self.assertTrue(files[0]["name"].startswith(self.tmp + "/"))
+        self.assertEqual([f["dir_mode"] for f in files], [0o700, 0o700])
+        self.assertEqual([f["mode"] for f in files], [0o600, 0o600])
+        self.assertEqual(files[0]["text"], DRILL.decode("cp932"))
+        self.assertEqual(files[1]["text"], "7 行　選択しに正解がありません\r\n")
+        self.assertEqual(self.left_copies(), [])
+
+    def test_names_with_spaces_quotes_and_a_leading_dash(self):
+        name = "-it's a \"drill\" $HOME.eds"
+        self.put(name, DRILL)
+        self.assertEqual(self.run_edit(["--", name], [step((0, "set", 7, "apple pear"))]), 0, self.err)
+        self.assertEqual(os.path.basename(self.seen[0]["files"][0]["name"]), name)
+        self.assertEqual(self.read(name), DRILL.replace(b"apple orange", b"apple pear"))
+
+    def test_a_read_only_data_file_is_not_written(self):
+        self.put("d.eds", DRILL, 0o444)
+        status = self.run_edit(["d.eds"], [step((0, "set", 7, "apple pear"))])
+        self.assertEqual(status, 1)
+        self.assertEqual(self.seen[0]["files"][0]["mode"], 0o400)
+        self.assertEqual(self.read("d.eds"), DRILL)
+        self.assertIn("d.eds is read-only", self.err)
+        self.assertEqual([os.path.basename(k) for k in self.left_copies()], ["d.eds"])
+
+    def test_a_file_changed_meanwhile_by_another_program_keeps_that_change(self):
+        self.put("d.eds", DRILL)
+        status = self.run_edit(["d.eds"], [step((0, "set", 7, "apple pear"),
+                                                (0, "touch_original", 0, self.path("d.eds")))])
+        self.assertEqual(status, 1)
+        self.assertEqual(self.read("d.eds"), DRILL + b"!")
+        self.assertIn("changed by another program", self.err)
+
+    def test_a_file_that_cannot_be_read(self):
+        os.mkdir(self.path("dir.eds"))
+        self.assertEqual(self.run_edit(["dir.eds"], [step()]), 2)
+        self.assertIn("cannot read dir.eds", self.err)
+        self.assertEqual(self.seen, [])
+
+
+class Links(EditTest):
+    def test_a_symbolic_link_to_the_data_file_stays_a_link(self):
+        os.mkdir(self.path("real"))
+        self.put("real/d.eds", DRILL, 0o640)
+        os.symlink("real/d.eds", self.path("d.eds"))
+        self.assertEqual(self.run_edit(["d.eds"], [step((0, "set", 7, "apple pear"))]), 0, self.err)
+        self.assertTrue(os.path.islink(self.path("d.eds")))
+        self.assertEqual(self.read("real/d.eds"), DRILL.replace(b"apple orange", b"apple pear"))
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("real/d.eds")).st_mode), 0o640)
+
+    def test_a_hard_linked_data_file_is_written_in_place_for_every_name(self):
+        self.put("d.eds", DRILL)
+        os.link(self.path("d.eds"), self.path("other.eds"))
+        inode = os.stat(self.path("d.eds")).st_ino
+        self.assertEqual(self.run_edit(["d.eds"], [step((0, "set", 7, "apple pear"))]), 0, self.err)
+        mended = DRILL.replace(b"apple orange", b"apple pear")
+        self.assertEqual((self.read("d.eds"), self.read("other.eds")), (mended, mended))
+        self.assertEqual(os.stat(self.path("d.eds")).st_ino, inode)
+        # The old text was kept aside only until the new one was written.
+        self.assertEqual(sorted(os.listdir(self.dir)), ["d.eds", "other.eds", "plan.json", "tmp"])
+
+    def test_nothing_is_written_through_the_logs_name_into_another_file(self):
+        self.put("d.eds", DRILL)
+        os.symlink("d.eds", self.path("d.log"))
+        self.put("notes.txt", b"mine\n")
+        os.symlink("notes.txt", self.path("e.log"))
+        status = self.run_edit(["d.eds", "d.log", "e.log"],
+                               [step((1, "put", 0, "written to the log\n"), (2, "put", 0, "also\n"))])
+        self.assertEqual(status, 1)
+        self.assertEqual((self.read("d.eds"), self.read("notes.txt")), (DRILL, b"mine\n"))
+        self.assertTrue(os.path.islink(self.path("d.log")) and os.path.islink(self.path("e.log")))
+
+    def test_a_hard_linked_log_becomes_a_file_of_its_own(self):
+        self.put("d.eds", DRILL)
+        os.link(self.path("d.eds"), self.path("d.log"))
+        self.assertEqual(self.run_edit(["d.eds", "d.log"], [step((1, "put", 0, "log\n"))]), 0, self.err)
+        self.assertEqual((self.read("d.eds"), self.read("d.log")), (DRILL, b"log\r\n"))
+
+
+class Editors(EditTest):
+    def fake(self, name, target=None):
+        """A program of that name in bin/ that runs the scripted editor, or a
+        link of that name to target."""
+        bin_dir = self.path("bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        path = os.path.join(bin_dir, name)
+        if target:
+            os.symlink(target, path)
+        else:
+            with open(path, "w") as f:
+                f.write(f"#!/bin/sh\nexec {sys.executable} {EDITOR_SCRIPT} \"$@\"\n")
+            os.chmod(path, 0o755)
+        return bin_dir
+
+    def test_visual_before_editor_and_vi_family_in_split_windows(self):
+        self.put("d.eds", DRILL)
+        bin_dir = self.fake("vim")
+        self.fake("vi", "vim")
+        self.fake("other")
+        self.fake("vi-not-vim", "other")
+        path = f"{bin_dir}:{os.environ['PATH']}"
+        cases = [
+            ({"VISUAL": "vim", "EDITOR": "other"}, ["-O"]),
+            ({"VISUAL": "", "EDITOR": "vi"}, ["-O"]),
+            ({"EDITOR": "other"}, []),
+            ({"EDITOR": "vi-not-vim"}, []),
+        ]
+        for env, flags in cases:
+            with self.subTest(env):
+                editor = env.pop("EDITOR")
+                env["PATH"] = path
+                self.assertEqual(self.run_edit(["d.eds", "d.log"], [step()], editor=editor, env_extra=env), 0,
+                                 self.err)
+                argv = self.seen[0]["argv"]
+                self.assertEqual(argv[:-2], flags)
+                self.assertEqual([os.path.basename(a) for a in argv[-2:]], ["d.eds", "d.log"])
+
+    def test_a_setting_with_arguments_runs_in_the_shell_with_the_files_apart(self):
+        self.put("a;b $(x).eds", DRILL)
+        # The setting's own quoting is the shell's; the file names never are.
+        editor = f"'{sys.executable}' {EDITOR_SCRIPT}"
+        self.assertEqual(self.run_edit(["a;b $(x).eds"], [step((0, "set", 7, "apple kiwi"))], editor=editor), 0,
+                         self.err)
+        self.assertEqual(os.path.basename(self.seen[0]["argv"][0]), "a;b $(x).eds")
+        self.assertEqual(self.read("a;b $(x).eds"), DRILL.replace(b"apple orange", b"apple kiwi"))
+
+    def test_an_editor_that_cannot_start(self):
+        self.put("d.eds", DRILL)
+        self.assertEqual(self.run_edit(["d.eds"], [step()], editor="no-such-editor-here"), 1)
+        self.assertIn("could not be started", self.err)
+        self.assertEqual(self.left_copies(), [])
+
+    def test_a_shift_jis_terminal_gets_the_original_files(self):
+        locales = self.path("locales")
+        os.mkdir(locales)
+        made = subprocess.run(["localedef", "-c", "-i", "ja_JP", "-f", "SHIFT_JIS", os.path.join(locales, "ja_JP.SJIS")],
+                              capture_output=True)
+        if not os.path.isdir(os.path.join(locales, "ja_JP.SJIS")):
+            self.fail(f"localedef made no Shift-JIS locale: {made.stderr.decode()}")
+        self.put("-d.eds", DRILL)
+        env = {"LC_ALL": "ja_JP.SJIS", "LOCPATH": locales}
+        self.assertEqual(self.run_edit(["--", "-d.eds"], [step((0, "put", 0, "x"))], env_extra=env), 0, self.err)
+        self.assertEqual(self.seen[0]["argv"], ["./-d.eds"])
+        self.assertEqual(self.read("-d.eds"), b"x")
+        self.assertEqual(self.left_copies(), [])
+
+
+class CommandLine(unittest.TestCase):
+    def run_it(self, *args):
+        return subprocess.run([ECK_EDIT, *args], capture_output=True, env={"PATH": os.environ["PATH"]})
+
+    def test_help_version_and_usage_errors(self):
+        r = self.run_it("--help")
+        self.assertEqual(r.returncode, 0)
+        for text in (b"VISUAL", b"EDITOR", b"code --wait", b"eck.sys", b"eck-edit(1)"):
+            self.assertIn(text, r.stdout)
+        r = self.run_it("--version")
+        self.assertEqual((r.returncode, r.stdout), (0, f"eck-edit {VERSION}\n".encode()))
+        for args in ([], ["--bogus"]):
+            r = self.run_it(*args)
+            self.assertEqual(r.returncode, 2)
+            self.assertIn(b"Try 'eck-edit --help'", r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

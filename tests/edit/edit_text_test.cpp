@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "edit/edit_diff.h"
+#include "edit/edit_text.h"
+
+namespace edit {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The length of a longest common subsequence, the slow sure way.
+std::size_t lcs_length(const Lines& a, const Lines& b) {
+  std::vector<std::vector<std::size_t>> t(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+  for (std::size_t i = a.size(); i-- > 0;)
+    for (std::size_t j = b.size(); j-- > 0;)
+      t[i][j] = a[i] == b[j] ? t[i + 1][j + 1] + 1 : std::max(t[i + 1][j], t[i][j + 1]);
+  return t[0][0];
+}
+
+// Matches that pair equal lines, in the order of both texts.
+void expect_valid(const Lines& a, const Lines& b, const std::vector<std::size_t>& match) {
+  ASSERT_EQ(match.size(), b.size());
+  std::size_t last = kUnmatched;
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    if (match[j] == kUnmatched) continue;
+    ASSERT_LT(match[j], a.size());
+    EXPECT_EQ(a[match[j]], b[j]);
+    if (last != kUnmatched) {
+      EXPECT_GT(match[j], last);
+    }
+    last = match[j];
+  }
+}
+
+TEST(MatchLines, KnownEdits) {
+  const std::size_t U = kUnmatched;
+  struct Case {
+    Lines before, after;
+    std::vector<std::size_t> match;
+  } cases[] = {
+      {{"a", "b", "c"}, {"a", "b", "c"}, {0, 1, 2}},
+      {{"a", "b", "c"}, {"a", "x", "b", "c"}, {0, U, 1, 2}},
+      {{"a", "b", "c"}, {"a", "c"}, {0, 2}},
+      {{"a", "b", "c"}, {"a", "x", "c"}, {0, U, 2}},
+      {{"a", "b", "c", "d", "e"}, {"b", "x", "d", "y"}, {1, U, 3, U}},
+      {{}, {"a"}, {U}},
+      {{"a"}, {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(match_lines(c.before, c.after), c.match);
+}
+
+TEST(MatchLines, AsManyMatchesAsALongestCommonSubsequence) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    auto lines = [&] {
+      Lines l(random() % 12);
+      for (auto& s : l) s = std::string(1, static_cast<char>('a' + random() % 4));
+      return l;
+    };
+    const Lines a = lines(), b = lines();
+    const std::vector<std::size_t> match = match_lines(a, b);
+    expect_valid(a, b, match);
+    EXPECT_EQ(static_cast<std::size_t>(std::count_if(match.begin(), match.end(),
+                                                     [](std::size_t m) { return m != kUnmatched; })),
+              lcs_length(a, b));
+  }
+}
+
+TEST(MatchLines, TextsTooFarApartKeepTheirCommonEnds) {
+  const Lines a = {"head", "1", "2", "3", "x", "tail"}, b = {"head", "4", "x", "5", "6", "tail"};
+  const std::vector<std::size_t> match = match_lines(a, b, 2);
+  EXPECT_EQ(match, (std::vector<std::size_t>{0, kUnmatched, kUnmatched, kUnmatched, kUnmatched, 5}));
+  EXPECT_EQ(match_lines(a, b)[2], 4u);  // within the bound, x is matched
+}
+
+TEST(LineText, BytesThatBeginNoCharacterEachShowAsOneReplacement) {
+  EXPECT_EQ(line_text("\x82\xa0" "a"), "あa");
+  EXPECT_EQ(line_text("\x80" "a" "\xfd\xfe"), "\uFFFD" "a" "\uFFFD\uFFFD");
+  // A lead byte at the end of the line has no trail byte.
+  EXPECT_EQ(line_text("\x82\xa0\x82"), "あ\uFFFD");
+  // A lead byte before a byte that cannot trail it: the second byte is a
+  // character of its own.
+  EXPECT_EQ(line_text("\x82 a"), "\uFFFD a");
+}
+
+Merged merge(std::string_view file, std::string_view edited) { return merge_edit(split_lines(file), edited); }
+
+TEST(MergeEdit, LinesKeepTheirBytesAndEnds) {
+  struct Case {
+    const char* what;
+    std::string file, edited, expected;
+  } cases[] = {
+      {"a moved line keeps its bytes", "\xed\x40\r\nb\r\nc\r\n", "b\r\nc\r\n纊\r\n", "b\r\nc\r\n\xed\x40\r\n"},
+      {"a copied line with bytes that are not Shift-JIS keeps them", "x\x80\r\n", "x\uFFFD\r\nx\uFFFD\r\n",
+       "x\x80\r\nx\x80\r\n"},
+      {"an editor that saved LF ends: unchanged lines keep CR LF", "a\r\nb\r\n", "a\nB\n", "a\r\nB\r\n"},
+      {"mixed ends: each old line keeps its own, new ones get the usual",
+       "a\r\nb\nc\r\n", "a\r\nb\r\nn\r\nc\r\n", "a\r\nb\nn\r\nc\r\n"},
+      {"an empty file gets CR LF lines", "", "a\nb\n", "a\r\nb\r\n"},
+      {"a file of LF lines gets LF lines", "a\nb\n", "a\nn\nb\n", "a\nn\nb\n"},
+      {"a line of its own CR kept", "a\r\r\nb\r\n", "a\r\r\nc\r\n", "a\r\r\nc\r\n"},
+      {"everything deleted leaves the end mark", "a\r\n\x1a" "z", "", "\x1a" "z"},
+  };
+  for (const Case& c : cases) {
+    const Merged m = merge(c.file, c.edited);
+    EXPECT_TRUE(m.problems.empty()) << c.what;
+    EXPECT_EQ(m.bytes, c.expected) << c.what;
+  }
+}
+
+TEST(MergeEdit, CopyOfTheFileMergesBackToItsBytes) {
+  for (std::string file : {std::string("a\r\n\xed\x40\x80\r\n\x1a\r\n"), std::string("x\ny"), std::string(""),
+                           std::string("\x82\r\n\n\r\n")}) {
+    const FileLines lines = split_lines(file);
+    const Merged m = merge_edit(lines, copy_text(lines));
+    EXPECT_TRUE(m.problems.empty());
+    EXPECT_EQ(m.bytes, file);
+  }
+}
+
+TEST(MergeEdit, EveryUnwritableLineIsNamedAndNothingWritten) {
+  const Merged m = merge("a\r\nb\r\nc\r\n", "a\r\n😀b\r\nc\x01\r\n\xff\r\n");
+  ASSERT_EQ(m.problems.size(), 2u);
+  EXPECT_EQ(m.problems[0].line, 2u);
+  EXPECT_EQ(m.problems[0].what, "'😀' (U+1F600)");
+  EXPECT_EQ(m.problems[1].line, 4u);
+  EXPECT_EQ(m.problems[1].what, "bytes that are not UTF-8 text");
+  EXPECT_EQ(m.bytes, "");
+}
+
+}  // namespace
+}  // namespace edit
