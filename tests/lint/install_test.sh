@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# cmake --install into an empty prefix yields both programs, working, and
-# both manual pages, which man -l shows without a warning.
+# cmake --install into an empty prefix yields the three programs, working,
+# and their manual pages, which man -l shows without a warning.
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 # shellcheck source=../e2e/harness.sh
@@ -12,7 +12,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 bin=$prefix/bin
 man1=$prefix/share/man/man1
-for f in "$bin/eck" "$bin/eck-lint" "$man1/eck.1" "$man1/eck-lint.1"; do
+for f in "$bin/eck" "$bin/eck-lint" "$bin/eck-edit" "$man1/eck.1" "$man1/eck-lint.1" "$man1/eck-edit.1"; do
   [ -f "$f" ] || fail "not installed: ${f#"$prefix"/}"
 done
 
@@ -28,6 +28,12 @@ out=$("$bin/eck-lint" "$work/data") || status=$?
 grep -q "^$work/data/f.eds:6: 行　設問行が空行です\$" <<<"$out" || fail "eck-lint output: $out"
 [ -f "$work/data/f.log" ] || fail "eck-lint wrote no log"
 
+# eck-edit: the version, and a change made by an editor written back in
+# Shift-JIS.
+[ "$("$bin/eck-edit" --version)" = "eck-edit $ECK_VERSION" ] || fail "eck-edit --version"
+EDITOR="sed -i s/unit/単元/" "$bin/eck-edit" "$work/data/f.eds" || fail "eck-edit did not write the change"
+[ "$(sed -n 4p "$work/data/f.eds")" = "$(printf '単元\r' | iconv -f UTF-8 -t CP932)" ] || fail "eck-edit wrote: $(sed -n 4p "$work/data/f.eds" | xxd)"
+
 # eck: in a terminal, the menu of the data files; ESC leaves it, one more
 # key ends the run with status 0.
 tm new-session -d -s eck -x 80 -y 25 \
@@ -40,7 +46,7 @@ for _ in $(seq 100); do [ -f "$work/eck.status" ] && break; sleep 0.1; done
 [ "$(cat "$work/eck.status" 2>/dev/null)" = 0 ] || fail "eck did not end with status 0"
 
 # The manual pages.
-for page in eck eck-lint; do
+for page in eck eck-lint eck-edit; do
   text=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$man1/$page.1" 2>"$work/man.err") || fail "man -l $page.1"
   [ ! -s "$work/man.err" ] || fail "man -l $page.1: $(cat "$work/man.err")"
   grep -q "^NAME" <<<"$text" || fail "$page.1 has no NAME section"
