@@ -3,13 +3,9 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
-#include <utility>
-#include <vector>
 
-#include "lint/lint_check.h"
 #include "lint/lint_jobs.h"
 #include "lint/lint_options.h"
-#include "lint/lint_paths.h"
 #include "lint/lint_report.h"
 #include "lint/lint_text.h"
 
@@ -48,7 +44,6 @@ int main(int argc, char** argv) {
   else
     reporter = std::make_unique<lint::TextReporter>(stdout, cs, opt.quiet);
 
-  lint::Runner runner;
   int status = 0;
   auto report = [&](lint::FileReport& r) {
     reporter->file(r);
@@ -61,33 +56,7 @@ int main(int argc, char** argv) {
       status = 1;
   };
 
-  // Every path is looked at first; the reports then come in the order of
-  // the command line, each unreadable path in its place.
-  std::vector<lint::Target> targets;
-  std::vector<std::pair<std::size_t, lint::FileReport>> unreadable;
-  for (const std::string& path : opt.paths) {
-    lint::Expanded e = lint::expand_path(path);
-    if (!e.error.empty()) {
-      lint::FileReport r;
-      r.path = path;
-      r.readable = false;
-      r.messages.push_back(e.error);
-      unreadable.emplace_back(targets.size(), std::move(r));
-    }
-    for (lint::Target& t : e.targets) targets.push_back(std::move(t));
-  }
-  std::size_t next_unreadable = 0, reported = 0;
-  auto report_unreadable_before = [&](std::size_t position) {
-    for (; next_unreadable < unreadable.size() && unreadable[next_unreadable].first <= position;
-         ++next_unreadable)
-      report(unreadable[next_unreadable].second);
-  };
-  lint::check_all(runner, targets, opt.write_log, opt.jobs > 0 ? opt.jobs : lint::default_jobs(),
-                  [&](lint::FileReport& r) {
-                    report_unreadable_before(reported++);
-                    report(r);
-                  });
-  report_unreadable_before(targets.size());
+  lint::check_paths(opt.paths, opt.write_log, opt.jobs > 0 ? opt.jobs : lint::default_jobs(), report);
   reporter->finish();
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     put_err("eck-lint: cannot write the standard output\n");

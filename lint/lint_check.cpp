@@ -1,11 +1,11 @@
 #include "lint/lint_check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cstring>
 
-#include "lint/lint_dir.h"
 #include "lint/lint_text.h"
 #include "platform/host/host_services.h"
 #include "platform/names.h"
@@ -36,14 +36,17 @@ class NoProcess : public platform::Process {
 // The files as the checker sees them, except that the log may never be
 // created over the data file itself: a data file named NAME.log, or a log
 // name that is a link to the data file, would otherwise be emptied and
-// overwritten with its own findings.
+// overwritten with its own findings. Both names are looked up in the
+// directory root (the current one for files that are not the host's); the
+// data file is looked at only when a log is about to be made, so a file
+// without errors costs no look.
 class GuardedFiles : public platform::FileSystem {
  public:
   explicit GuardedFiles(platform::FileSystem& inner) : inner_(inner) {}
 
-  void guard(std::string data_name, const std::string& host_name) {
+  void guard(std::string data_name, std::string host_name) {
     data_name_ = std::move(data_name);
-    have_id_ = ::stat(host_name.c_str(), &data_) == 0;
+    data_host_name_ = std::move(host_name);
     refused = false;
   }
 
@@ -51,22 +54,27 @@ class GuardedFiles : public platform::FileSystem {
     return inner_.open_read(name);
   }
   std::unique_ptr<platform::OutputFile> create(std::string_view name) override {
-    struct stat st {};
-    if (name == data_name_ || (have_id_ && ::stat(platform::host_name(name).c_str(), &st) == 0 &&
-                               st.st_dev == data_.st_dev && st.st_ino == data_.st_ino)) {
+    if (name == data_name_ || same_as_data(name)) {
       refused = true;
       return nullptr;
     }
     return inner_.create(name);
   }
 
+  int root = AT_FDCWD;
   bool refused = false;
 
  private:
+  bool same_as_data(std::string_view name) const {
+    struct stat log {}, data {};
+    return ::fstatat(root, platform::host_name(name).c_str(), &log, 0) == 0 &&
+           ::fstatat(root, data_host_name_.c_str(), &data, 0) == 0 && log.st_dev == data.st_dev &&
+           log.st_ino == data.st_ino;
+  }
+
   platform::FileSystem& inner_;
   std::string data_name_;
-  struct stat data_ {};
-  bool have_id_ = false;
+  std::string data_host_name_;
 };
 
 class KeptErrors : public platform::ErrorStream {
@@ -119,6 +127,30 @@ void split_messages(const std::string& text, std::vector<std::string>& out) {
 struct Runner::Impl {
   Impl(platform::FileSystem& files, platform::DirSearch& dirs)
       : guarded(files), services({&console, &keyboard, &guarded, &dirs, &process, &errors}) {}
+  explicit Impl(std::unique_ptr<platform::HostFiles> own) : Impl(*own, *own) { host = std::move(own); }
+
+  // Roots the host's files at the target's directory, opened afresh only
+  // when it is another than the last file's. 0, or the errno value of the
+  // failure.
+  int enter(const std::string& dir) {
+    if (!host || (root && dir == root_path)) return 0;
+    root = std::make_unique<platform::OpenDirectory>(dir, platform::OpenDirectory::Use::Files);
+    root_path = dir;
+    if (root->fd() < 0) {
+      int error = root->error();
+      root.reset();
+      host->set_root(AT_FDCWD);
+      guarded.root = AT_FDCWD;
+      return error;
+    }
+    host->set_root(root->fd());
+    guarded.root = root->fd();
+    return 0;
+  }
+
+  std::unique_ptr<platform::HostFiles> host;  // when the runner checks the host's files
+  std::unique_ptr<platform::OpenDirectory> root;
+  std::string root_path;
   GuardedFiles guarded;
   platform::NullConsole console;
   AnsweringKeyboard keyboard;
@@ -127,7 +159,7 @@ struct Runner::Impl {
   platform::ScopedServices services;
 };
 
-Runner::Runner() : Runner(platform::host_files(), platform::host_dirs()) {}
+Runner::Runner() : impl_(std::make_unique<Impl>(std::make_unique<platform::HostFiles>())) {}
 Runner::Runner(platform::FileSystem& files, platform::DirSearch& dirs)
     : impl_(std::make_unique<Impl>(files, dirs)) {}
 Runner::~Runner() = default;
@@ -135,10 +167,9 @@ Runner::~Runner() = default;
 FileReport Runner::check(const Target& target, bool write_log) {
   FileReport report;
   report.path = target.path();
-  InDirectory in_dir(target.dir);
-  if (in_dir.error() != 0) {
+  if (int error = impl_->enter(target.dir); error != 0) {
     report.readable = false;
-    report.messages.push_back(std::strerror(in_dir.error()));
+    report.messages.push_back(std::strerror(error));
     return report;
   }
   if (target.sys_name.size() >= eck::kNameSize) {

@@ -13,7 +13,7 @@ namespace lint {
 
 // A data file to check: where it lies and its name in both forms.
 struct Target {
-  std::string dir;        // host directory to run in ("." for the current one)
+  std::string dir;        // host directory the file lies in ("." for the current one)
   std::string prefix;     // how the user named that directory: "" or ending in "/"
   std::string host_name;  // the file's name in the directory, host bytes
   std::string sys_name;   // the same name as the system holds it
@@ -43,12 +43,15 @@ struct FileReport {
   std::vector<std::string> messages;  // for the standard error stream, host text
 };
 
-// Installs the services a check without a screen runs on: a console that
-// keeps nothing, a keyboard that answers every wait at once, the host's files
-// and directory search, no child processes, and an error stream whose
-// messages check() hands back in its report. Only one may exist at a time.
+// Installs, on the calling thread, the services a check without a screen
+// runs on: a console that keeps nothing, a keyboard that answers every wait
+// at once, the host's files and directory search, no child processes, and an
+// error stream whose messages check() hands back in its report. Each thread
+// that checks files has one runner, made and used on that thread alone.
 class Runner {
  public:
+  // The host's files, looked up in each target's directory without
+  // changing the process's current directory.
   Runner();
   // The same with other files and directory search in place of the host's.
   Runner(platform::FileSystem& files, platform::DirSearch& dirs);

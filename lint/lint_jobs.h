@@ -1,9 +1,8 @@
-// Many data files checked side by side in worker processes.
+// Many data files checked side by side in worker threads.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lint/lint_check.h"
@@ -13,20 +12,22 @@ namespace lint {
 // The number of workers worth starting on this machine.
 int default_jobs();
 
-// Checks every target and hands each report to done, in the targets' order.
-// With more than one job the targets are shared out among that many worker
-// processes, each checking its share in order with a runner of its own (a
-// check changes the current directory and the process-wide services, so
-// checks cannot share a process); the reports come back through pipes.
-// The file a worker dies on is reported as not readable; the rest of its
-// share is checked in this process.
+// Checks every target and hands each report to done, on the calling thread,
+// in the targets' order. With more than one job the targets are shared out
+// among that many worker threads, each checking its share in order with a
+// runner of its own: its own services, its files looked up in each target's
+// directory, so no check sees another's and none changes the current
+// directory. A share whose worker cannot be started is checked on the
+// calling thread when its turn comes.
 // Files whose logs would have one name are checked by one worker, in order,
 // so the log that stays is the one a check one by one would leave.
-void check_all(Runner& runner, const std::vector<Target>& targets, bool write_log, int jobs,
+void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
                const std::function<void(FileReport&)>& done);
 
-// A report as bytes and back, for the pipes.
-std::string encode_report(const FileReport& r);
-bool decode_report(std::string_view bytes, FileReport& r);
+// Every path of the command line is looked at first, then the data files
+// they give are checked as check_all checks them; done has every report in
+// the order of the command line, each path that cannot be read in its place.
+void check_paths(const std::vector<std::string>& paths, bool write_log, int jobs,
+                 const std::function<void(FileReport&)>& done);
 
 }  // namespace lint

@@ -15,7 +15,7 @@ struct Options {
   bool write_log = true;
   bool help = false;
   bool version = false;
-  int jobs = 0;                    // worker processes; 0: as many as the machine has processors
+  int jobs = 0;                    // worker threads; 0: as many as the machine has processors
   std::vector<std::string> paths;  // the current directory when none is given
 };
 

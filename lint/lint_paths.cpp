@@ -1,16 +1,13 @@
 #include "lint/lint_paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "lint/lint_dir.h"
-#include "platform/dirsearch.h"
+#include "platform/host/host_services.h"
 #include "platform/names.h"
-#include "platform/services.h"
 #include "src/sn_dat.h"
 
 namespace lint {
@@ -27,22 +24,17 @@ std::string data_file_pattern() {
 Expanded expand_directory(const std::string& path) {
   Expanded out;
   // The search below reports an unreadable directory as an empty one.
-  DIR* d = opendir(path.c_str());
-  if (!d) {
-    out.error = std::strerror(errno);
-    return out;
-  }
-  closedir(d);
-  InDirectory in_dir(path);
-  if (in_dir.error() != 0) {
-    out.error = std::strerror(in_dir.error());
+  platform::OpenDirectory dir(path, platform::OpenDirectory::Use::Listing);
+  if (dir.fd() < 0) {
+    out.error = std::strerror(dir.error());
     return out;
   }
   std::string prefix = path == "." ? "" : path.ends_with('/') ? path : path + "/";
-  platform::DirSearch* dirs = platform::services().dirs;
+  platform::HostFiles files;
+  files.set_root(dir.fd());
   platform::FindRecord rec;
   auto listing = std::make_shared<std::vector<std::string>>();
-  for (int r = dirs->findfirst(data_file_pattern(), 0, rec); r == 0; r = dirs->findnext(rec)) {
+  for (int r = files.findfirst(data_file_pattern(), 0, rec); r == 0; r = files.findnext(rec)) {
     out.targets.push_back({path, prefix, platform::host_name(rec.name), rec.name, listing});
     listing->push_back(out.targets.back().host_name);
   }

@@ -15,8 +15,7 @@ struct Expanded {
 
 // A file is one target, whatever its name. A directory gives its data files,
 // found as eck's menu finds them (the same search of "*.eds" in it, ordinary
-// files only), every one of them, sorted by their names' bytes. Needs the
-// host's directory search installed (a Runner does that).
+// files only), every one of them, sorted by their names' bytes.
 Expanded expand_path(const std::string& path);
 
 }  // namespace lint

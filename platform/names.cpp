@@ -113,7 +113,7 @@ std::string NameRegistry::host_name(std::string_view system_name) const {
 }
 
 NameRegistry& name_registry() {
-  static NameRegistry registry;
+  thread_local NameRegistry registry;
   return registry;
 }
 

@@ -58,7 +58,9 @@ class NameRegistry {
   std::set<std::string, std::less<>> raw_stems_;
 };
 
-// The process-wide registry the host's services share.
+// The registry the host's services share on the calling thread. Each thread
+// has its own: a batch checker's worker goes by the listing of the directory
+// it checks in, whatever the others are checking.
 NameRegistry& name_registry();
 
 // name_registry().host_name(system_name).

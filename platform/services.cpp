@@ -3,7 +3,7 @@
 namespace platform {
 
 Services& services() {
-  static Services installed;
+  thread_local Services installed;
   return installed;
 }
 

@@ -1,5 +1,6 @@
-// The host's files and the directory search over the current directory.
-// Names cross here between the system's form and the host's.
+// The host's files and the directory search over the current directory, or
+// over a directory held open. Names cross here between the system's form and
+// the host's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,85 +84,97 @@ class HostOutput : public OutputFile {
   std::string pending_;
 };
 
-class HostFiles : public FileSystem {
- public:
-  std::unique_ptr<InputFile> open_read(std::string_view name) override {
-    if (name.empty()) return nullptr;
-    // Only an ordinary file is read: a directory is no text, and a named
-    // pipe or a device put in a file's place would hold the run up waiting.
-    // The open itself must not wait for a pipe's writer either.
-    int fd = ::open(host_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<HostInput>(fd);
-  }
-
-  std::unique_ptr<OutputFile> create(std::string_view name) override {
-    if (name.empty()) return nullptr;
-    // The file written is an ordinary file of that very name: a symbolic
-    // link of that name (which could lead the write into a data file) and a
-    // named pipe or device (which would hold the run up) are refused, as a
-    // directory is. It is emptied only once it is known to be such a file.
-    int fd = ::open(host_name(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<HostOutput>(fd);
-  }
-};
-
-class HostDirs : public DirSearch {
- public:
-  int findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) override {
-    rec.found = name_registry().adopt_listing(matching_files(host_name(pattern)));
-    rec.next = 0;
-    // The host's directory order is arbitrary; the menu lists by bytes.
-    std::sort(rec.found.begin(), rec.found.end());
-    return findnext(rec);
-  }
-
- private:
-  // The ordinary files of the current directory whose names match: no
-  // directories or other kinds of entry, no hidden (dot) files. A symbolic
-  // link counts as what it leads to.
-  static std::vector<std::string> matching_files(std::string_view pattern) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(".");
-    if (!dir) return names;
-    const int dfd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (name.empty() || name[0] == '.') continue;
-      if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-      struct stat st {};
-      if (::fstatat(dfd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (!matches_pattern(pattern, name)) continue;
-      names.emplace_back(name);
-    }
-    ::closedir(dir);
+// The ordinary files among the entries of the open directory dir whose names
+// match: no directories or other kinds of entry, no hidden (dot) files. A
+// symbolic link counts as what it leads to.
+std::vector<std::string> matching_files(int dir_fd, std::string_view pattern) {
+  std::vector<std::string> names;
+  // The listing reads a descriptor of its own, so that the root's stays
+  // where it is for the next search.
+  int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
     return names;
   }
-};
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!matches_pattern(pattern, name)) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
 
 }  // namespace
+
+std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
+  if (name.empty()) return nullptr;
+  // Only an ordinary file is read: a directory is no text, and a named
+  // pipe or a device put in a file's place would hold the run up waiting.
+  // The open itself must not wait for a pipe's writer either.
+  int fd = ::openat(root_, host_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<HostInput>(fd);
+}
+
+std::unique_ptr<OutputFile> HostFiles::create(std::string_view name) {
+  if (name.empty()) return nullptr;
+  // The file written is an ordinary file of that very name: a symbolic
+  // link of that name (which could lead the write into a data file) and a
+  // named pipe or device (which would hold the run up) are refused, as a
+  // directory is. It is emptied only once it is known to be such a file.
+  int fd = ::openat(root_, host_name(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<HostOutput>(fd);
+}
+
+int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {
+  rec.found = name_registry().adopt_listing(matching_files(root_, host_name(pattern)));
+  rec.next = 0;
+  // The host's directory order is arbitrary; the menu lists by bytes.
+  std::sort(rec.found.begin(), rec.found.end());
+  return findnext(rec);
+}
+
+OpenDirectory::OpenDirectory(const std::string& path, Use use) {
+  const int flags = (use == Use::Listing ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC;
+  // The directory itself, then "." inside it: the second step asks for the
+  // right to search it, as changing into it would.
+  int dir = ::open(path.c_str(), flags);
+  if (dir >= 0) {
+    fd_ = ::openat(dir, ".", flags);
+    ::close(dir);
+  }
+  if (fd_ < 0) error_ = errno;
+}
+
+OpenDirectory::~OpenDirectory() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 FileSystem& host_files() {
   static HostFiles files;
   return files;
 }
 
-DirSearch& host_dirs() {
-  static HostDirs dirs;
-  return dirs;
-}
+DirSearch& host_dirs() { return static_cast<HostFiles&>(host_files()); }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // may install them too.
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,52 @@
 
 namespace platform {
 
+// The host's files and the directory search of one directory. That is the
+// current directory, or the directory the object is rooted at: names are
+// then resolved against it, as openat resolves them, and the process's
+// current directory is never changed to reach it. Several threads can so
+// check files in different directories at once, each with an object of its
+// own (one object serves one thread at a time).
+class HostFiles : public FileSystem, public DirSearch {
+ public:
+  // From now on names are resolved against the open directory dir_fd, which
+  // the caller keeps open meanwhile; AT_FDCWD is the current directory.
+  void set_root(int dir_fd) { root_ = dir_fd; }
+  int root() const { return root_; }
+
+  std::unique_ptr<InputFile> open_read(std::string_view name) override;
+  std::unique_ptr<OutputFile> create(std::string_view name) override;
+  // Searches the root directory.
+  int findfirst(std::string_view pattern, int attrib, FindRecord& rec) override;
+
+ private:
+  int root_ = AT_FDCWD;
+};
+
+// A directory held open to root a HostFiles at.
+class OpenDirectory {
+ public:
+  enum class Use {
+    Files,    // its files are opened by name: as changing into it asks, it must be searchable
+    Listing,  // its entries are listed as well: it must be readable too
+  };
+  // Opens the directory at path (a host path). fd() is -1 and error() the
+  // errno value when it cannot be used so; the value is the one changing
+  // into it (and, for a listing, opening it) would have failed with.
+  OpenDirectory(const std::string& path, Use use);
+  ~OpenDirectory();
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// eck's files and directory search: one HostFiles on the current directory.
 FileSystem& host_files();
 DirSearch& host_dirs();
 Process& host_process();

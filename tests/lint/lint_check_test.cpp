@@ -3,13 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lint/lint_jobs.h"
 #include "platform/testing/memfs.h"
+#include "tests/platform/temp_dir.h"
 
 namespace lint {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Lines, each ended with CR LF.
 std::string lines(std::initializer_list<std::string_view> all) {
@@ -102,30 +114,100 @@ TEST(LintCheck, FileLostDuringTheCheckIsNotReadable) {
   }
 }
 
-TEST(LintJobs, ReportsCrossThePipeWhole) {
-  FileReport r;
-  r.path = "dir/\x83h.eds";
-  r.errors = 14;
-  r.line = 30;
-  r.interrupted = true;
-  r.warnings = 1;
-  r.findings = {{6, " \x8d\x73 text", false}, {0, "", true}};
-  r.log = "dir/\x83h.log";
-  r.not_shift_jis = true;
-  r.messages = {"Cannot open input file."};
-  const std::string bytes = encode_report(r);
-  FileReport back;
-  ASSERT_TRUE(decode_report(bytes, back));
-  EXPECT_EQ(encode_report(back), bytes);
-  EXPECT_EQ(back.findings[0].text, r.findings[0].text);
-  EXPECT_EQ(back.log, r.log);
-  // A report cut short, or with bytes after it, is refused.
-  for (std::size_t n : {std::size_t{0}, std::size_t{3}, bytes.size() / 2, bytes.size() - 1})
-    EXPECT_FALSE(decode_report(std::string_view(bytes).substr(0, n), back)) << n;
-  EXPECT_FALSE(decode_report(bytes + "x", back));
-  FileReport no_log;
-  ASSERT_TRUE(decode_report(encode_report(no_log), back));
-  EXPECT_FALSE(back.log.has_value());
+// A tree of data files in a temporary current directory: two directories
+// of files of every kind, two files whose logs share one name, a file named
+// by itself and a path that does not exist.
+class LintJobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(temp_.path().empty());
+    const std::string kinds[] = {kGood, kThreeUnits, kBadUnitCount};
+    for (const char* dir : {"d1", "d2"}) {
+      fs::create_directory(dir);
+      for (int i = 0; i < 30; ++i) put(std::string(dir) + "/f" + std::to_string(i) + ".eds", kinds[i % 3]);
+    }
+    // Both leave d1/s.log; the one checked last, s.eds, is the one that stays.
+    put("d1/s.b.eds", kBadUnitCount);
+    put("d1/s.eds", lines({"comment", "title x"}));
+  }
+
+  static void put(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+
+  // What eck-lint reports for the paths, in the order it reports them, with
+  // the logs left in d1 and d2 (which are removed for the next run).
+  struct Run {
+    std::vector<std::string> reports;
+    std::map<std::string, std::string> logs;
+  };
+  static Run run(int jobs) {
+    Run out;
+    const std::vector<std::string> paths = {"d1", "d2/f7.eds", "missing", "d2", "./d1/s.eds"};
+    check_paths(paths, true, jobs, [&](FileReport& r) {
+      std::string line = r.path + " " + std::to_string(r.readable) + " " + std::to_string(r.errors) + " " +
+                         std::to_string(r.line) + " " + r.log.value_or("-");
+      for (const Finding& f : r.findings) line += " " + std::to_string(f.line) + ":" + f.text;
+      for (const std::string& m : r.messages) line += " (" + m + ")";
+      out.reports.push_back(line);
+    });
+    for (const char* dir : {"d1", "d2"})
+      for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".log") {
+          std::ifstream in(e.path(), std::ios::binary);
+          out.logs[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+          fs::remove(e.path());
+        }
+    return out;
+  }
+
+  platform::TempCurrentDir temp_;
+};
+
+// However many workers there are, the reports and logs are those of
+// checking the files one by one: in the command line's order, each file's
+// findings its own, the log of two files sharing a name the later one's.
+TEST_F(LintJobsTest, WorkersGiveWhatOneByOneGives) {
+  const Run one = run(1);
+  ASSERT_EQ(one.reports.size(), 32u + 1 + 1 + 30 + 1);
+  EXPECT_EQ(one.reports[0].substr(0, 9), "d1/f0.eds");
+  EXPECT_EQ(one.reports[32].substr(0, 9), "d2/f7.eds");
+  EXPECT_EQ(one.reports[33], "missing 0 0 0 - (No such file or directory)");
+  // The log each of the two files sharing one log name leaves alone.
+  std::map<std::string, std::string> alone;
+  for (const std::string name : {"s.eds", "s.b.eds"}) {
+    Runner runner;
+    ASSERT_TRUE(runner.check({"d1", "d1/", name, name, nullptr}, true).log.has_value());
+    std::ifstream in("d1/s.log", std::ios::binary);
+    alone[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    fs::remove("d1/s.log");
+  }
+  ASSERT_NE(alone["s.eds"], alone["s.b.eds"]);
+  EXPECT_EQ(one.logs.at("d1/s.log"), alone["s.eds"]);
+  for (int jobs : {2, 5, 16, 200}) {
+    SCOPED_TRACE(jobs);
+    const Run many = run(jobs);
+    EXPECT_EQ(many.reports, one.reports);
+    EXPECT_EQ(many.logs, one.logs);
+  }
+}
+
+// No worker changes the process's current directory, not even for a moment:
+// each finds its files in their own directory.
+TEST_F(LintJobsTest, CurrentDirectoryNeverMoves) {
+  struct stat start {};
+  ASSERT_EQ(::stat(".", &start), 0);
+  std::atomic<bool> done{false}, moved{false};
+  std::thread watcher([&] {
+    while (!done) {
+      struct stat now {};
+      if (::stat(".", &now) != 0 || now.st_ino != start.st_ino || now.st_dev != start.st_dev) moved = true;
+    }
+  });
+  for (int jobs : {1, 4}) run(jobs);
+  done = true;
+  watcher.join();
+  EXPECT_FALSE(moved);
 }
 
 }  // namespace

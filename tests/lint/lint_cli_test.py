@@ -353,6 +353,39 @@ class PathsAndStatus(LintTest):
         self.assertEqual(results["1", "--format=text"][0], 2)
         self.assertEqual(results["1", "logs"]["f01.log"], "コメント行が長すぎます。max 68 \r\n".encode("cp932"))
 
+    def test_workers_give_what_one_by_one_gives_on_every_data_file(self):
+        # Every data file of the source tree, in directories as they stand
+        # there, named by its directory and by itself.
+        source = os.environ["ECK_SOURCE_DIR"]
+        args = []
+        for top in ("examples", "tests"):
+            for root, dirs, files in os.walk(os.path.join(source, top)):
+                dirs.sort()
+                rel = os.path.relpath(root, source)
+                names = sorted(n for n in files if n.lower().endswith(".eds"))
+                for n in names:
+                    with open(os.path.join(root, n), "rb") as f:
+                        self.put(os.path.join(rel, n), f.read())
+                if names:
+                    args += [rel, os.path.join(rel, names[0])]
+        self.assertGreaterEqual(len(args), 4)
+        results = {}
+        for jobs in ("1", "3", "16"):
+            for fmt in ("--format=text", "--format=json"):
+                r = run(["-j", jobs, fmt, *args], self.dir)
+                logs = {}
+                for root, _, files in os.walk(self.dir):
+                    for n in files:
+                        if n.endswith(".log"):
+                            p = os.path.join(root, n)
+                            with open(p, "rb") as f:
+                                logs[p] = f.read()
+                            os.remove(p)
+                results[jobs, fmt] = (r.returncode, r.stdout, r.stderr, logs)
+        for key, value in results.items():
+            self.assertEqual(value, results["1", key[1]], key)
+        self.assertTrue(results["1", "--format=text"][3], "no log was written")
+
     def test_path_beginning_with_a_hyphen(self):
         self.put("-x.eds", EMPTY_QUESTION)
         r = run(["--", "-x.eds"], self.dir)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -196,6 +197,76 @@ TEST_F(HostFilesTest, NamesOpenAndGetTheirLogsInBothForms) {
     host_names.insert(e.host_log);
   }
   EXPECT_EQ(directory(), host_names);  // nothing written under a stray name
+}
+
+// Rooted at a directory, the files and the search are those of that
+// directory, named as they are there, while the current directory (which
+// holds files of the same names) stays where it is and is never read.
+TEST_F(HostFilesTest, RootedAtADirectoryItsFilesAreReachedByTheirOwnNames) {
+  fs::create_directory("sub");
+  put("a.eds", "outside");
+  put("c.eds", "outside");
+  put("sub/a.eds", "inside");
+  put("sub/b.eds", "b");
+  OpenDirectory sub("sub", OpenDirectory::Use::Listing);
+  ASSERT_GE(sub.fd(), 0);
+  HostFiles files;
+  files.set_root(sub.fd());
+  FindRecord rec;
+  std::vector<std::string> found;
+  for (int r = files.findfirst("*.eds", 0, rec); r == 0; r = files.findnext(rec)) found.push_back(rec.name);
+  EXPECT_EQ(found, (std::vector<std::string>{"a.eds", "b.eds"}));
+  auto in = files.open_read("a.eds");
+  ASSERT_NE(in, nullptr);
+  std::array<char, 16> buf{};
+  EXPECT_EQ(std::string(buf.data(), static_cast<std::size_t>(in->read(buf))), "inside");
+  EXPECT_EQ(files.open_read("c.eds"), nullptr);
+  auto out = files.create("a.log");
+  ASSERT_TRUE(out && out->write("log") && out->close());
+  EXPECT_EQ(host_content("sub/a.log"), "log");
+  EXPECT_FALSE(fs::exists("a.log"));
+  EXPECT_EQ(fs::current_path(), dir_);
+  // A second search starts from the beginning of the directory again.
+  EXPECT_EQ(files.findfirst("b.*", 0, rec), 0);
+  EXPECT_EQ(rec.name, "b.eds");
+}
+
+// A directory that cannot be held open gives the reason that changing into
+// it would give, for its files and for a listing.
+TEST_F(HostFilesTest, DirectoryThatCannotBeOpenedSaysWhy) {
+  put("plain", "p");
+  fs::create_directory("locked");
+  struct Case {
+    std::string path;
+    OpenDirectory::Use use;
+    int error;
+  };
+  std::vector<Case> cases = {
+      {"missing", OpenDirectory::Use::Files, ENOENT},
+      {"missing", OpenDirectory::Use::Listing, ENOENT},
+      {"plain", OpenDirectory::Use::Files, ENOTDIR},
+      {"plain", OpenDirectory::Use::Listing, ENOTDIR},
+      {"", OpenDirectory::Use::Files, ENOENT},
+  };
+  if (geteuid() != 0) {  // permissions do not bind the superuser
+    // Readable but not searchable: its names can be read, its files not
+    // reached. Searchable but not readable: its files can be reached.
+    fs::permissions("locked", fs::perms::owner_read);
+    cases.push_back({"locked", OpenDirectory::Use::Files, EACCES});
+    cases.push_back({"locked", OpenDirectory::Use::Listing, EACCES});
+    fs::create_directory("hidden");
+    fs::permissions("hidden", fs::perms::owner_exec);
+    cases.push_back({"hidden", OpenDirectory::Use::Files, 0});
+    cases.push_back({"hidden", OpenDirectory::Use::Listing, EACCES});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.use == OpenDirectory::Use::Files ? " files" : " listing"));
+    OpenDirectory d(c.path, c.use);
+    EXPECT_EQ(d.error(), c.error);
+    EXPECT_EQ(d.fd() >= 0, c.error == 0);
+  }
+  fs::permissions("locked", fs::perms::owner_all);
+  if (fs::exists("hidden")) fs::permissions("hidden", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -121,6 +122,22 @@ TEST(NameRegistry, ALaterListingReplacesTheRawNames) {
   EXPECT_EQ(registry.adopt_listing(second), std::vector<std::string>{"\x83\x68.eds"});
   EXPECT_EQ(registry.host_name("\x83\x68.eds"), "ド.eds");
   EXPECT_EQ(registry.host_name("\x83\x68.log"), "ド.log");
+}
+
+// A name held raw in one thread's listing does not change how another
+// thread's names go back to the host.
+TEST(NameRegistryOfEachThread, GoesByTheListingOfThatThread) {
+  const std::string raw = "\x83\x68.eds";  // Shift-JIS bytes on the host
+  const std::string log = "\x83\x68.log";
+  name_registry().clear();
+  std::string in_worker;
+  std::thread worker([&] {
+    name_registry().adopt_listing(std::vector<std::string>{raw});
+    in_worker = host_name(log);
+  });
+  worker.join();
+  EXPECT_EQ(in_worker, log);
+  EXPECT_EQ(host_name(log), "ド.log");
 }
 
 }  // namespace
