@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# eck-lint on 1000 maximal data files (12 units, 600 problems, every line at
-# its limit, no faults) in one call, timed beside cat of the same files (the
-# cost of reading them) and an awk one-liner that only flags lines longer
-# than 68 bytes (what a user might write instead).
-#   bench/lint_bench.sh [BUILD_DIR] [FILES]
+# eck-lint on many data files in one call, timed in one run beside
+#   floor  bench's lint_floor: each file read five times and its lines found
+#          with memchr, the least a checker that reads a file pass by pass
+#          can do,
+#   cat    the cost of reading the files once,
+#   wc -l  counting their lines,
+#   awk    a one-liner that only flags lines longer than 68 bytes (what a
+#          user might write instead), in the C locale,
+# on two sets of files without faults: 1000 maximal ones (12 units, 600
+# problems, every line at its limit) and 10,000 small ones (one unit, three
+# problems). Every time is reported as a ratio to the others of its run.
+#   bench/lint_bench.sh [BUILD_DIR] [MAXIMAL_FILES] [SMALL_FILES]
 set -euo pipefail
 build=${1:-build/bench}
 count=${2:-1000}
+small=${3:-10000}
+runs=${RUNS:-5}
 lint=$build/lint/eck-lint
-[ -x "$lint" ] || { echo "lint_bench: no $lint; build first" >&2; exit 1; }
-lint=$(cd "$(dirname "$lint")" && pwd)/eck-lint
+floor=$build/bench/lint_floor
+for p in "$lint" "$floor"; do
+  [ -x "$p" ] || { echo "lint_bench: no $p; build first (./dev bench)" >&2; exit 1; }
+done
+command -v hyperfine >/dev/null || { echo "lint_bench: hyperfine is needed (./dev bench installs it)" >&2; exit 1; }
+lint=$(readlink -f "$lint")
+floor=$(readlink -f "$floor")
 
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-python3 - "$work" "$count" <<'PY'
-import sys
-work, count = sys.argv[1], int(sys.argv[2])
+python3 - "$work" "$count" "$small" <<'PY'
+import os, sys
+work, count, small = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 
 def fill(text, n):
     """text repeated and cut to exactly n bytes of Shift-JIS, whole characters."""
@@ -27,60 +41,76 @@ def fill(text, n):
         out += b
     return out + b"a" * (n - len(out))
 
-units = 12
-lines = [fill("英語の復習ドリル", 68), fill("英単語", 20) + b" 600", b"12"]
-lines += [fill("単元", 18) + b"%02d" % u for u in range(units)]
-for p in range(600):
-    kind = p % 3
-    lines.append(b"%d %d" % (p % units, kind))
-    lines.append(fill("次の文の意味を答えなさい。", 68))
-    if kind == 0:
-        # 14 choices in 90 bytes, the answer among them.
-        choices = [b"answer"] + [b"w%04d" % i for i in range(13)]
-        choices[-1] += b"x" * (90 - len(b" ".join(choices)))
-        lines.append(b" ".join(choices))
-        lines.append(fill("正解は", 60) + b" @answer")
-    elif kind == 1:
-        lines.append(b"")
-        lines.append(fill("つづりは", 45) + b" @don't @U.S.A. .")
-    else:
-        lines.append(b"")
-        lines.append(fill("文", 58) + b" I see .")
-    lines.append(fill("説明の行です。", 68))
-data = b"\r\n".join(lines) + b"\r\n"
-for i in range(count):
-    with open(f"{work}/drill{i:04d}.eds", "wb") as f:
-        f.write(data)
+def drill(units, problems):
+    lines = [fill("英語の復習ドリル", 68), fill("英単語", 20) + b" %d" % problems, b"%d" % units]
+    lines += [fill("単元", 18) + b"%02d" % u for u in range(units)]
+    for p in range(problems):
+        kind = p % 3
+        lines.append(b"%d %d" % (p % units, kind))
+        lines.append(fill("次の文の意味を答えなさい。", 68))
+        if kind == 0:
+            # 14 choices in 90 bytes, the answer among them.
+            choices = [b"answer"] + [b"w%04d" % i for i in range(13)]
+            choices[-1] += b"x" * (90 - len(b" ".join(choices)))
+            lines.append(b" ".join(choices))
+            lines.append(fill("正解は", 60) + b" @answer")
+        elif kind == 1:
+            lines.append(b"")
+            lines.append(fill("つづりは", 45) + b" @don't @U.S.A. .")
+        else:
+            lines.append(b"")
+            lines.append(fill("文", 58) + b" I see .")
+        lines.append(fill("説明の行です。", 68))
+    return b"\r\n".join(lines) + b"\r\n"
+
+for name, n, data in (("max", count, drill(12, 600)), ("small", small, drill(1, 3))):
+    os.mkdir(f"{work}/{name}")
+    for i in range(n):
+        with open(f"{work}/{name}/drill{i:05d}.eds", "wb") as f:
+            f.write(data)
 PY
 
-cd "$work"
-# The files have no faults: eck-lint must find none, and awk flags only the
-# choices lines, which may hold 90 bytes.
-"$lint" --no-log --quiet . >"$work/lint.out" || { echo "lint_bench: eck-lint found faults" >&2; head -20 "$work/lint.out" >&2; exit 1; }
-[ ! -s "$work/lint.out" ] || { echo "lint_bench: unexpected output" >&2; exit 1; }
-ls ./*.log >/dev/null 2>&1 && { echo "lint_bench: a log was written" >&2; exit 1; }
+# Times one set of files and prints each command's time and the ratios the
+# goals are stated in.
+bench_set() {  # name label
+  local dir=$work/$1
+  cd "$dir"
+  # The files have no faults: eck-lint must find none, and awk flags only
+  # the choices lines, which may hold 90 bytes.
+  "$lint" --no-log --quiet . >"$work/lint.out" ||
+    { echo "lint_bench: eck-lint found faults" >&2; head -20 "$work/lint.out" >&2; exit 1; }
+  [ ! -s "$work/lint.out" ] || { echo "lint_bench: unexpected output" >&2; exit 1; }
+  ls ./*.log >/dev/null 2>&1 && { echo "lint_bench: a log was written" >&2; exit 1; }
+  cat ./*.eds >/dev/null  # into the page cache
+  echo
+  echo "lint_bench: $2: $(find . -name '*.eds' | wc -l) files of $(wc -l <drill00000.eds) lines, $(du -sh . | cut -f1) in all"
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/$1.json" \
+    -n "eck-lint" "'$lint' --quiet --no-log ." \
+    -n "eck-lint -j1" "'$lint' --quiet --no-log -j1 ." \
+    -n floor "'$floor' ./*.eds >/dev/null" \
+    -n cat "cat ./*.eds >/dev/null" \
+    -n "wc -l" "wc -l ./*.eds >/dev/null" \
+    -n awk "LC_ALL=C awk 'length > 68 { print FILENAME \":\" FNR }' ./*.eds >/dev/null" >/dev/null 2>"$work/hyperfine.err" ||
+    { cat "$work/hyperfine.err" >&2; exit 1; }
+  python3 - "$work/$1.json" "$1" "$(nproc)" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+which, procs = sys.argv[2], sys.argv[3]
+t = {name: r["median"] for name, r in results.items()}
+print("  %-26s %10s %10s %10s %10s" % ("", "median s", "/ floor", "/ cat", "/ awk"))
+for name in ("eck-lint -j1", "eck-lint", "floor", "cat", "wc -l", "awk"):
+    label = name + (" (%s processors)" % procs if name == "eck-lint" else "")
+    print("  %-26s %10.4f %10.2f %10.2f %10.2f" % (label, t[name], t[name] / t["floor"], t[name] / t["cat"], t[name] / t["awk"]))
+def goal(text, ratio, ok):
+    print("  %-58s %6.2f  %s" % (text, ratio, "met" if ok else "NOT MET"))
+if which == "max":
+    goal("one worker / floor (goal: at most 2)", t["eck-lint -j1"] / t["floor"], t["eck-lint -j1"] <= 2 * t["floor"])
+    goal("awk / one worker (goal: at least 1.5)", t["awk"] / t["eck-lint -j1"], t["awk"] >= 1.5 * t["eck-lint -j1"])
+    goal("default workers / cat (goal: at most 1)", t["eck-lint"] / t["cat"], t["eck-lint"] <= t["cat"])
+else:
+    goal("one worker / awk (goal: at most 2)", t["eck-lint -j1"] / t["awk"], t["eck-lint -j1"] <= 2 * t["awk"])
+PY
+}
 
-size=$(du -sh "$work" | cut -f1)
-echo "lint_bench: $count data files of $(wc -l <drill0000.eds) lines each, $size in all"
-lint_cmd="'$lint' --quiet --no-log ."
-lint1_cmd="'$lint' --quiet --no-log -j1 ."
-cat_cmd="cat ./*.eds >/dev/null"
-awk_cmd="LC_ALL=C awk 'length > 68 { print FILENAME \":\" FNR }' ./*.eds >/dev/null"
-cat ./*.eds >/dev/null  # into the page cache
-if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 1 --runs 5 -n "eck-lint ($(nproc) processors)" "$lint_cmd" -n "eck-lint -j1" "$lint1_cmd" \
-    -n cat "$cat_cmd" -n awk "$awk_cmd"
-else
-  best() {  # the best of five wall-clock times of a shell command
-    local t b=""
-    for _ in 1 2 3 4 5; do
-      t=$( { TIMEFORMAT=%R; time bash -c "$1" >/dev/null; } 2>&1 )
-      if [ -z "$b" ] || awk "BEGIN{exit !($t < $b)}"; then b=$t; fi
-    done
-    echo "$b"
-  }
-  l=$(best "$lint_cmd"); l1=$(best "$lint1_cmd"); c=$(best "$cat_cmd"); a=$(best "$awk_cmd")
-  printf 'lint_bench: best of 5 runs, wall clock seconds, %s processors\n' "$(nproc)"
-  printf '  %-12s %8s\n' eck-lint "$l" "eck-lint -j1" "$l1" cat "$c" awk "$a"
-  awk "BEGIN { printf \"  eck-lint is %.2f times as fast as the awk one-liner (goal: more than 1), with -j1 %.2f\\n\", $a / $l, $a / $l1 }"
-fi
+bench_set max "maximal data files"
+bench_set small "small data files"
