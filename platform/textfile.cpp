@@ -48,6 +48,7 @@ void TextInput::close() {
   pos_ = len_ = 0;
   next_read_ = kFirstRead;
   at_end_ = false;
+  next_cr_ = next_zero_ = kUnknown;
 }
 
 bool TextInput::fill() {
@@ -62,8 +63,17 @@ bool TextInput::fill() {
       return false;
     }
     len_ = cut_at_end_mark(buf_.get(), std::min(static_cast<std::size_t>(got), want), at_end_);
+    next_cr_ = next_zero_ = kUnknown;
   }
   return true;
+}
+
+std::size_t TextInput::next(char c, std::size_t from, std::size_t& found) {
+  if (found == kUnknown || found < from) {
+    const void* hit = std::memchr(buf_.get() + from, c, len_ - from);
+    found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.get()) : len_;
+  }
+  return found;
 }
 
 int TextInput::peek() {
@@ -80,33 +90,62 @@ void TextInput::skip_space() {
 }
 
 bool TextInput::read_line(std::span<char> buf) {
+  std::size_t length = 0;
+  return read_line(buf, length);
+}
+
+bool TextInput::read_line(std::span<char> buf, std::size_t& length) {
+  length = 0;
   if (buf.empty()) return false;
   if (peek() < 0) {
     buf[0] = 0;
     return false;
   }
-  // Bytes up to the line feed are taken, carriage returns passed over,
-  // until the buffer is full. The line feed ends the line only when it is
-  // reached with room left: a line that fills the buffer leaves it for the
-  // next read.
+  // Bytes up to the line feed are taken, carriage returns left out, until
+  // the buffer is full. The line feed ends the line only when it is reached
+  // with room left: a line that fills the buffer leaves it for the next
+  // read. Each step looks at no more bytes than there is room for, so a
+  // line feed found in them is always reached with room left; a step that
+  // left out carriage returns has room for more and takes the next step.
   char* out = buf.data();
   char* const out_end = buf.data() + (buf.size() - 1);
+  bool zero = false;  // a zero byte was taken
   while (out < out_end && fill()) {
-    const char* p = buf_.get() + pos_;
-    const char* const end = buf_.get() + len_;
-    while (p < end && out < out_end && *p != '\n') {
-      const char c = *p++;
-      if (c != '\r') *out++ = c;
+    const char* const base = buf_.get();
+    const std::size_t n = std::min(len_ - pos_, static_cast<std::size_t>(out_end - out));
+    const auto* nl = static_cast<const char*>(std::memchr(base + pos_, '\n', n));
+    const std::size_t stop = nl ? static_cast<std::size_t>(nl - base) : pos_ + n;
+    zero = zero || next(0, pos_, next_zero_) < stop;
+    for (std::size_t at = pos_; at < stop;) {
+      const std::size_t cr = std::min(next('\r', at, next_cr_), stop);
+      std::memcpy(out, base + at, cr - at);
+      out += cr - at;
+      at = cr + 1;
     }
-    if (p < end && *p == '\n' && out < out_end) {
-      pos_ = static_cast<std::size_t>(p + 1 - buf_.get());
-      break;
-    }
-    pos_ = static_cast<std::size_t>(p - buf_.get());
+    pos_ = nl ? stop + 1 : stop;
+    if (nl) break;
   }
   const auto stored = static_cast<std::size_t>(out - buf.data());
   buf[stored] = 0;
+  length = stored;
+  // The text ends at its first zero byte, should the line hold one.
+  if (zero) length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(buf.data(), 0, stored + 1)) - buf.data());
   return true;
+}
+
+bool TextInput::skip_line(std::span<char> buf) {
+  // Most lines end well within the bytes at hand: the line feed is found
+  // before as many bytes as the buffer holds, so the line fits whatever
+  // carriage returns it has. Any other line is read as read_line reads it.
+  if (buf.size() > 1 && pos_ < len_) {
+    const char* const p = buf_.get() + pos_;
+    const std::size_t n = std::min(len_ - pos_, buf.size() - 1);
+    if (const void* nl = std::memchr(p, '\n', n)) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - buf_.get());
+      return true;
+    }
+  }
+  return read_line(buf);
 }
 
 std::size_t TextInput::read_word(std::span<char> buf) {

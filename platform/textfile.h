@@ -31,6 +31,13 @@ class TextInput {
   // A line feed at the very end of the file begins no further line. At the
   // end of the file the empty text is stored and false returned.
   bool read_line(std::span<char> buf);
+  // The same, and length is the length of the text stored: the bytes up to
+  // the first zero byte the line holds, or all of them.
+  bool read_line(std::span<char> buf, std::size_t& length);
+  // Takes one line as read_line(buf) takes it, and so reports the end the
+  // same way, without storing it where it can: buf is left holding what it
+  // held or the line, and the empty text at the end.
+  bool skip_line(std::span<char> buf);
 
   // Skips white space (blank, tab, line feed, vertical tab, form feed,
   // carriage return), then takes the following run of other bytes. At most
@@ -56,6 +63,11 @@ class TextInput {
   // Makes bytes available at pos_ when there are any left; false at the end.
   bool fill();
   int peek();  // next byte in text mode, or -1 at the end
+  // The position in buf_ of the first byte c at or after from, len_ when
+  // there is none. found keeps the answer for the bytes at hand: most lines
+  // hold no carriage return but the one before their line feed, and no zero
+  // byte at all, and the search for one then need not be made again.
+  std::size_t next(char c, std::size_t from, std::size_t& found);
   void skip_space();
 
   std::unique_ptr<InputFile> file_;
@@ -67,6 +79,9 @@ class TextInput {
   std::size_t len_ = 0;
   std::size_t next_read_ = kFirstRead;
   bool at_end_ = false;  // nothing more comes from the file
+  static constexpr std::size_t kUnknown = SIZE_MAX;
+  std::size_t next_cr_ = kUnknown;    // the next carriage return, see next()
+  std::size_t next_zero_ = kUnknown;  // the next zero byte
 };
 
 }  // namespace platform

@@ -11,13 +11,14 @@ namespace {
 
 class MemoryInput : public InputFile {
  public:
-  MemoryInput(const std::map<std::string, std::string>& files, std::string name)
-      : files_(files), name_(std::move(name)) {}
+  MemoryInput(const std::map<std::string, std::string>& files, std::string name, std::size_t read_size)
+      : files_(files), name_(std::move(name)), read_size_(read_size) {}
 
   std::ptrdiff_t read(std::span<char> buf) override {
     auto it = files_.find(name_);
     if (it == files_.end() || offset_ >= it->second.size()) return 0;
     std::size_t n = std::min(buf.size(), it->second.size() - offset_);
+    if (read_size_ != 0) n = std::min(n, read_size_);
     std::memcpy(buf.data(), it->second.data() + offset_, n);
     offset_ += n;
     return static_cast<std::ptrdiff_t>(n);
@@ -26,6 +27,7 @@ class MemoryInput : public InputFile {
  private:
   const std::map<std::string, std::string>& files_;
   std::string name_;
+  std::size_t read_size_;
   std::size_t offset_ = 0;
 };
 
@@ -51,7 +53,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::open_read(std::string_view name) {
   auto it = files.find(std::string(name));
   if (it == files.end()) return nullptr;
   if (auto u = unreadable.find(it->first); u != unreadable.end() && u->second) return nullptr;
-  return std::make_unique<MemoryInput>(files, it->first);
+  return std::make_unique<MemoryInput>(files, it->first, read_size);
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::create(std::string_view name) {

@@ -19,6 +19,9 @@ class MemoryFileSystem : public FileSystem, public DirSearch {
   std::map<std::string, bool> unreadable;
   // No file can be created (a directory that is not writable).
   bool read_only = false;
+  // The most bytes one read of an open file hands out, 0 for no limit: a
+  // small limit makes lines and marks fall across the edges of the reads.
+  std::size_t read_size = 0;
 
   // An open file keeps being read by its name, so one that is emptied or
   // removed while open reads as ended.

@@ -5,47 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/testing/line_rule.h"
 #include "platform/testing/memfs.h"
 
 namespace platform {
 namespace {
-
-// Files whose reads hand out at most `chunk` bytes at a time, so that lines,
-// carriage returns and the 0x1A mark fall across the edges of the reads.
-class ChunkedFiles : public FileSystem {
- public:
-  std::map<std::string, std::string> files;
-  std::size_t chunk = 1;
-
-  std::unique_ptr<InputFile> open_read(std::string_view name) override {
-    auto it = files.find(std::string(name));
-    if (it == files.end()) return nullptr;
-    return std::make_unique<Input>(it->second, chunk);
-  }
-  std::unique_ptr<OutputFile> create(std::string_view) override { return nullptr; }
-
- private:
-  class Input : public InputFile {
-   public:
-    Input(const std::string& data, std::size_t chunk) : data_(data), chunk_(chunk) {}
-    std::ptrdiff_t read(std::span<char> buf) override {
-      std::size_t n = std::min({buf.size(), chunk_, data_.size() - pos_});
-      std::memcpy(buf.data(), data_.data() + pos_, n);
-      pos_ += n;
-      return static_cast<std::ptrdiff_t>(n);
-    }
-
-   private:
-    const std::string& data_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
-  };
-};
 
 // Reads every line with the 240-byte buffer until the end is reported, and
 // checks that a read after the end keeps reporting it with the empty text.
@@ -104,14 +73,111 @@ const std::vector<LineCase>& line_cases() {
 TEST(TextInputLines, FollowTheLineRuleWhateverTheReadSizes) {
   for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{239}, std::size_t{1} << 20}) {
     for (const auto& c : line_cases()) {
-      ChunkedFiles files;
-      files.chunk = chunk;
+      MemoryFileSystem files;
+      files.read_size = chunk;
       files.files["d.eds"] = c.content;
       ScopedServices scope({.files = &files});
       TextInput in;
       ASSERT_TRUE(in.open("d.eds"));
       EXPECT_EQ(all_lines(in), c.lines) << c.what << " (reads of " << chunk << " bytes)";
     }
+  }
+}
+
+// How a file is read line by line: every line taken with read_line, every
+// line passed over with skip_line, or the two in turn.
+enum class Reads { Taken, Skipped, InTurn };
+
+// Reads the whole content as the reader does and as the byte rule does, with
+// reads of the file at most read_size bytes long (0: as long as the reader
+// asks), and compares them line by line: the same report, the same bytes
+// stored, the length up to the first zero byte.
+void expect_as_the_rule(const std::string& content, std::size_t read_size, std::size_t size, Reads reads,
+                        const std::string& what) {
+  SCOPED_TRACE(what + ", reads of " + std::to_string(read_size) + " bytes, buffer of " + std::to_string(size));
+  MemoryFileSystem files;
+  files.read_size = read_size;
+  files.files["d.eds"] = content;
+  ScopedServices scope({.files = &files});
+  TextInput in;
+  ASSERT_TRUE(in.open("d.eds"));
+  LineRule rule(content);
+  std::vector<char> buf(size, 'x');
+  std::string want;
+  for (int line = 1;; ++line) {
+    const bool more = rule.read(size, want);
+    const bool skip = reads == Reads::Skipped || (reads == Reads::InTurn && line % 2 == 0);
+    if (skip) {
+      ASSERT_EQ(in.skip_line(buf), more) << "line " << line;
+      if (!more) {
+        EXPECT_EQ(buf[0], 0) << "the empty text at the end";
+      }
+    } else {
+      std::size_t length = 99;
+      ASSERT_EQ(in.read_line(buf, length), more) << "line " << line;
+      ASSERT_EQ(std::string(buf.data(), want.size()), want) << "line " << line;
+      EXPECT_EQ(buf[want.size()], 0) << "line " << line;
+      EXPECT_EQ(length, std::min(want.size(), want.find('\0'))) << "line " << line;
+    }
+    if (!more) break;
+    ASSERT_LT(line, 100000);
+  }
+}
+
+// The edges of the line rule, each read in pieces cut at every place that
+// matters: before, at and after the 239th byte, and across the reader's own
+// first read of 4096 bytes.
+TEST(TextInputLines, TakeAndSkipLinesAsTheByteRuleDoes) {
+  const std::string pad(4096 - 100, 'p');  // so that the next 100 bytes cross the first read
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a line of exactly 239 bytes", bytes(239) + "\nnext\n"},
+      {"a line of 239 bytes with CR LF", bytes(239) + "\r\nnext\r\n"},
+      {"a line of 238 bytes with CR LF", bytes(238) + "\r\nnext\r\n"},
+      {"a carriage return before the limit", bytes(100) + "\r" + bytes(139) + "\nz\n"},
+      {"carriage returns on both sides of the limit", bytes(200) + "\r\r" + bytes(39) + "\r\r\n"},
+      {"a carriage return at the limit", bytes(239) + "\r" + bytes(5) + "\n"},
+      {"0x1A in the middle of a line", "first\nsec\x1a" "ond\nthird\n"},
+      {"0x1A after a carriage return", "a\r\x1a\n\nb"},
+      {"the last line without its line feed", "one\r\ntwo"},
+      {"the last line of 239 bytes without its line feed", "one\n" + bytes(239)},
+      {"a zero byte in a line", std::string("ab\0cd\r\n\0\nx", 10)},
+      {"a zero byte after a carriage return", std::string("a\r\0b\n", 5)},
+      {"lines of 1000 bytes", bytes(1000, 'L') + "\n" + bytes(1000, 'M') + "\r\n"},
+      {"carriage returns alone", "\r\r\r"},
+      {"line feeds alone", "\n\n\r\n"},
+      {"a line across the first read", pad + bytes(60) + "\r\n" + bytes(300) + "\n"},
+      {"a carriage return at the end of the first read", pad + bytes(99) + "\r\nafter\n"},
+      {"a line feed at the end of the first read", pad + bytes(99) + "\nafter\n"},
+  };
+  for (const auto& [what, content] : cases) {
+    for (std::size_t read_size : {0, 1, 2, 7, 238, 239, 240, 241, 4095, 4097}) {
+      for (Reads reads : {Reads::Taken, Reads::Skipped, Reads::InTurn}) {
+        expect_as_the_rule(content, read_size, 240, reads, what);
+      }
+    }
+    for (std::size_t size : {2, 4, 17}) expect_as_the_rule(content, 0, size, Reads::InTurn, what);
+  }
+}
+
+// Files made of lines of every length from none to beyond two buffers, with
+// carriage returns and zero bytes here and there, read in pieces of many
+// sizes: wherever a read of the file ends inside a line.
+TEST(TextInputLines, GeneratedFilesReadAsTheByteRuleDoes) {
+  std::mt19937 random(13);
+  for (int file = 0; file < 40; ++file) {
+    std::string content;
+    while (content.size() < 20000) {
+      const std::size_t length = random() % 500;
+      for (std::size_t i = 0; i < length; ++i) {
+        const unsigned roll = random() % 100;
+        content += roll == 0 ? '\0' : roll < 3 ? '\r' : static_cast<char>('a' + roll % 26);
+      }
+      content += random() % 2 ? "\r\n" : "\n";
+    }
+    if (file % 3 == 0) content.resize(content.size() - 1 - random() % 50);  // no line feed at the end
+    if (file % 5 == 0) content[random() % content.size()] = '\x1a';
+    const std::size_t read_size = file % 4 == 0 ? 0 : 1 + random() % 700;
+    expect_as_the_rule(content, read_size, 240, static_cast<Reads>(file % 3), "file " + std::to_string(file));
   }
 }
 
