@@ -29,6 +29,9 @@ class Console {
   // waits for keys. A host may rest its own cursor there, where the user's
   // eye and a screen reader follow it; by default nothing happens.
   virtual void mark_choice(int /*x*/, int /*y*/) {}
+  // True for a console that keeps nothing written to it: nothing need be
+  // drawn for it.
+  virtual bool discards() const { return false; }
 };
 
 // The console calls of the system, forwarded to the installed console.
@@ -38,6 +41,9 @@ void flush();
 void gotoxy(int x, int y);
 void clrscr();
 void mark_choice(int x, int y);
+// True when the installed console keeps nothing, or none is installed: what
+// would be drawn can be left out.
+bool console_discards();
 // Start-up settings, written into the console stream as their byte sequences.
 void textmode(int mode);       // mode 0: 25-line text mode, screen cleared
 void setcursortype(int type);  // 0: cursor hidden

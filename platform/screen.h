@@ -103,6 +103,7 @@ class NullConsole : public Console {
   void flush() override {}
   void gotoxy(int, int) override {}
   void clrscr() override {}
+  bool discards() const override { return true; }
 };
 
 }  // namespace platform

@@ -25,6 +25,10 @@ void clrscr() {
 void mark_choice(int x, int y) {
   if (services().console) services().console->mark_choice(x, y);
 }
+bool console_discards() {
+  const Console* console = services().console;
+  return console == nullptr || console->discards();
+}
 
 // The PC-98 console's own settings sequences.
 void textmode(int mode) {

@@ -1,6 +1,7 @@
 #include "src/sn_chk.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/errstream.h"
 #include "platform/services.h"
@@ -37,19 +38,19 @@ void CheckView::cv_header1(std::string_view info) {
   // A data information line longer than the view holds is cut at the view's
   // limit, far beyond the right edge of the screen.
   view.tgetw(32);
-  view.tsay(34, 6, 16, text_of(info));
+  view.tsay(34, 6, 16, info);
 }
 
 void CheckView::cv_inf(int row, std::string_view msg) {
   TView view;
   view.tgetw(50);
-  view.tsay(16, row, 7, text_of(msg));
+  view.tsay(16, row, 7, msg);
 }
 
 void CheckView::cv_err(int row, std::string_view msg) {
   TView view;
   view.tgetw(50);
-  view.tsay(16, row, 15, text_of(msg));
+  view.tsay(16, row, 15, msg);
 }
 
 namespace {
@@ -57,12 +58,15 @@ namespace {
 // The per-line list: the line number and a message on row 8 + cb_errors, so
 // that every error found keeps a row of its own.
 void per_line(int row, int line, int number_colour, int colour, std::string_view msg) {
+  // Drawn for every rule on every line: nothing is built for a console that
+  // would keep nothing of it.
+  if (platform::console_discards()) return;
   TView view;
   view.tgetw(4);
   view.tgetc(number_colour);
   view.tsay(16, row, line);
   view.tgetw(46);
-  view.tsay(20, row, colour, text_of(msg));
+  view.tsay(20, row, colour, msg);
 }
 
 }  // namespace
@@ -97,21 +101,37 @@ int CheckView::cv_isgoedit() {
 
 namespace {
 
-// Copies the text into the work buffer and stores its runs of bytes other
-// than sep as tokens. A line of 239 bytes can hold far more tokens than the
-// table: the first 18 are kept and the count stays at 18.
+// The runs of bytes other than sep in the first 239 bytes of text, as views
+// into it. A line of 239 bytes can hold far more tokens than the table: the
+// first 18 are kept and the count stays at 18.
+CheckStr::Words find_words(std::string_view text, char sep) {
+  CheckStr::Words words;
+  words.text = text.substr(0, kLineSize - 1);
+  const char* const begin = words.text.data();
+  const char* const end = begin + words.text.size();
+  const char* p = begin;
+  while (words.count < CheckStr::kMaxTokens) {
+    while (p < end && *p == sep) ++p;
+    if (p == end) break;
+    const auto* stop = static_cast<const char*>(std::memchr(p, sep, static_cast<std::size_t>(end - p)));
+    if (!stop) stop = end;
+    const auto k = static_cast<std::size_t>(words.count++);
+    words.start[k] = static_cast<std::uint8_t>(p - begin);
+    words.size[k] = static_cast<std::uint8_t>(stop - p);
+    p = stop;
+  }
+  return words;
+}
+
+// Copies the text into the work buffer and stores its tokens in the table.
 void split(std::string_view text, char sep, Line& work, std::array<Line, CheckStr::kMaxTokens>& tokens,
            int16_t& count) {
-  count = 0;
-  set_text(work, text_of(text));
-  const std::string_view rest = text_of(work);
-  std::size_t pos = 0;
-  while (count < CheckStr::kMaxTokens) {
-    const std::string_view piece = next_piece(rest, pos, sep);
-    if (piece.empty()) break;
-    set_text(tokens[static_cast<std::size_t>(count)], piece);
-    ++count;
+  set_text(work, text);
+  const CheckStr::Words words = find_words(text, sep);
+  for (int16_t i = 0; i < words.count; ++i) {
+    set_text(tokens[static_cast<std::size_t>(i)], words[i]);
   }
+  count = words.count;
 }
 
 }  // namespace
@@ -120,13 +140,15 @@ void split(std::string_view text, char sep, Line& work, std::array<Line, CheckSt
 // to its token.
 void CheckStr::s_token(std::string_view text) { split(text, ' ', s_work, s_tokens, s_count); }
 
+CheckStr::Words CheckStr::s_words(std::string_view text) { return find_words(text, ' '); }
+
 // Splits at full stops, as the log name is taken from the data file name.
 void CheckStr::s_token2(std::string_view text) { split(text, '.', s_work, s_tokens, s_count); }
 
 // 0 when every byte is an ASCII digit (the empty text too), 1 otherwise.
 int CheckStr::s_is_suuji(std::string_view text) {
-  set_text(s_digits, text_of(text));
-  for (char c : text_of(s_digits)) {
+  set_text(s_digits, text);
+  for (char c : text.substr(0, s_digits.size() - 1)) {
     if (c < '0' || c > '9') return 1;
   }
   return 0;

@@ -40,7 +40,26 @@ class CheckStr : public CheckView {
  public:
   static constexpr int kMaxTokens = 18;
 
+  // The tokens of a text, as places in it: at most 18 of them, within its
+  // first 239 bytes.
+  struct Words {
+    std::string_view operator[](int i) const {
+      const auto k = static_cast<std::size_t>(i);
+      return {text.data() + start[k], size[k]};
+    }
+    int16_t count = 0;
+    std::string_view text;
+    std::array<std::uint8_t, kMaxTokens> start;
+    std::array<std::uint8_t, kMaxTokens> size;
+  };
+
+  // Splits the text (its first 239 bytes) at half-width blanks into the
+  // token table.
   void s_token(std::string_view text);
+  // The same tokens as s_token finds, for a rule that reads them at once:
+  // they are not copied into the token table, which is left as it was.
+  static Words s_words(std::string_view text);
+  // Splits at full stops into the token table.
   void s_token2(std::string_view text);
   int s_is_suuji(std::string_view text);
   int s_is_inrange(int value, int low, int high);
@@ -84,6 +103,9 @@ class CheckLogfile : public DppFileGet, public Options, public DataCode, public 
   std::string_view add_numbered(long number, std::string_view msg);
 };
 
+// Each rule takes a line as a view of its text: the view ends where the text
+// ends, which for a line read from a data file is its first zero byte (the
+// reader hands the passes the length up to it).
 class Check : public CheckLogfile {
  public:
   // Header lines.

@@ -47,7 +47,6 @@ int note(Check& check, bool holds, std::string_view msg) {
 
 // Line 1 is free text of at most 68 bytes.
 int Check::c_comment(std::string_view text) {
-  text = text_of(text);
   bell();
   if (s_is_inrange(static_cast<int>(text.size()), 0, 68) == 0) {
     cv_inf(7, "第１行　コメント　チェック　ＯＫ");
@@ -61,8 +60,7 @@ int Check::c_comment(std::string_view text) {
 // Line 2 holds exactly two tokens: the title and the number of problems.
 int Check::c_secondline(std::string_view text) {
   bell();
-  s_token(text);
-  if (s_count == 2) {
+  if (s_words(text).count == 2) {
     cv_inf(8, "第２行　トークン  チェック  ＯＫ");
     return 0;
   }
@@ -73,7 +71,6 @@ int Check::c_secondline(std::string_view text) {
 
 // The title takes at most 20 bytes.
 int Check::c_aboutdata(std::string_view text) {
-  text = text_of(text);
   bell();
   if (s_is_inrange(static_cast<int>(text.size()), 0, 20) == 0) {
     cv_inf(9, "データの表題　チェック  ＯＫ");
@@ -104,10 +101,10 @@ int Check::c_datamax(int value) {
 int Check::c_codenum(std::string_view text) {
   bell();
   cv_infg(kChecking);
-  s_token(text);
+  const Words words = s_words(text);
   int bad = 0;
-  bad |= note(*this, s_count > 1, " 行　２つ以上の語がある");
-  const std::string_view first = s_count > 0 ? text_of(s_tokens[0]) : std::string_view("");
+  bad |= note(*this, words.count > 1, " 行　２つ以上の語がある");
+  const std::string_view first = words.count > 0 ? words[0] : std::string_view("");
   if (s_is_suuji(first) != 0) {
     bad = 1;
     cl_talkg(" 行　単元数に数字以外が使われている");
@@ -128,12 +125,10 @@ int Check::c_codenum(std::string_view text) {
 // A unit name line holds one name without half-width spaces, at most 20
 // bytes for the whole line.
 int Check::c_codelabel(std::string_view text) {
-  text = text_of(text);
   bell();
   cv_infg(kChecking);
-  s_token(text);
   int bad = 0;
-  if (s_count != 1) {
+  if (s_words(text).count != 1) {
     cl_talkg(" 行　単元名に半角スペースが使われている");
     bad = 1;
   } else if (text.size() > 20) {
@@ -148,20 +143,20 @@ int Check::c_codelabel(std::string_view text) {
 // kind (0 to 2); a good one sets the answer kind of its record.
 int Check::c_code(std::string_view text) {
   cv_infg(kChecking);
-  s_token(text);
+  const Words words = s_words(text);
   int bad = 0;
-  if (s_count != 2) {
+  if (words.count != 2) {
     cl_talkg(" 行　コード行　数が不正、あるいは空行");
     bad = 1;
   } else {
-    const int unit_digits = s_is_suuji(text_of(s_tokens[0]));
-    const int kind_digits = s_is_suuji(text_of(s_tokens[1]));
+    const int unit_digits = s_is_suuji(words[0]);
+    const int kind_digits = s_is_suuji(words[1]);
     if (unit_digits != 0 || kind_digits != 0) {
       cl_talkg(" 行　コード行 数字以外が使われている");
       bad = 1;
     } else {
-      const int unit = token_number(text_of(s_tokens[0]));
-      const int kind = token_number(text_of(s_tokens[1]));
+      const int unit = token_number(words[0]);
+      const int kind = token_number(words[1]);
       const int unit_out = s_is_inrange(unit, 0, dc_units - 1);
       const int kind_out = s_is_inrange(kind, 0, 2);
       if (unit_out != 0 || kind_out != 0) {
@@ -180,7 +175,6 @@ int Check::c_code(std::string_view text) {
 
 // The question line holds 1 to 68 bytes.
 int Check::c_qu1(std::string_view text) {
-  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 68, " 行　設問行の文字数が不正 Max 68");
@@ -192,7 +186,6 @@ int Check::c_qu1(std::string_view text) {
 // The choices line holds the choices for the choice kind and nothing at all
 // for the other kinds.
 int Check::c_qu2(std::string_view text) {
-  text = text_of(text);
   int bad = 0;
   if (c_solkind == 0) {
     bad = c_qu2Sel(text);
@@ -206,15 +199,14 @@ int Check::c_qu2(std::string_view text) {
 
 // The choices: 1 to 90 bytes, at most 14 of them, each at most 20 bytes.
 int Check::c_qu2Sel(std::string_view text) {
-  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 90, " 行　選択し行の文字数が不正 max 90");
   bad |= note(*this, text.empty(), " 行　選択し行が空行です");
-  s_token(text);
-  bad |= note(*this, s_count > 14, " 行　選択しの数が多すぎる      max 14");
-  for (int i = 0; i < s_count; ++i) {
-    if (text_of(s_tokens[static_cast<std::size_t>(i)]).size() > 20) {
+  const Words words = s_words(text);
+  bad |= note(*this, words.count > 14, " 行　選択しの数が多すぎる      max 14");
+  for (int i = 0; i < words.count; ++i) {
+    if (words[i].size() > 20) {
       cl_talkg(" 行　文字数が多すぎる選択しがある  max 20");
       bad = 1;
       break;
@@ -234,21 +226,21 @@ int Check::c_sol_qu2(std::string_view choices, std::string_view answer) {
 // @, must be one of the choices, byte for byte.
 int Check::c_sol_qu2Chk(std::string_view choices, std::string_view answer) {
   cv_infg(kChecking);
-  s_token(answer);
-  Line word{};
-  for (int i = 0; i < s_count; ++i) {
-    const std::string_view token = text_of(s_tokens[static_cast<std::size_t>(i)]);
+  // The answer word stays a view into the answer line while the choices
+  // are split.
+  const Words answer_words = s_words(answer);
+  std::string_view wanted;
+  for (int i = 0; i < answer_words.count; ++i) {
+    const std::string_view token = answer_words[i];
     if (token.front() == '@') {
-      set_text(word, token.substr(1));
+      wanted = token.substr(1);
       break;
     }
   }
-  const std::string_view wanted = text_of(word);
-  s_token(choices);
+  const Words choice_words = s_words(choices);
   bool found = false;
-  for (int i = 0; i < s_count && !found; ++i) {
-    const std::string_view choice = text_of(s_tokens[static_cast<std::size_t>(i)]);
-    found = !wanted.empty() && choice == wanted;
+  for (int i = 0; i < choice_words.count && !found; ++i) {
+    found = !wanted.empty() && choice_words[i] == wanted;
   }
   if (found) return 0;
   cl_talkg(" 行　選択しに正解がありません");
@@ -258,7 +250,6 @@ int Check::c_sol_qu2Chk(std::string_view choices, std::string_view answer) {
 
 // The explanation line holds 0 to 68 bytes.
 int Check::c_about(std::string_view text) {
-  text = text_of(text);
   cv_infg(kChecking);
   if (text.size() <= 68) return 0;
   cl_talkg(" 行　説明行の文字数が多い max  68");
@@ -283,16 +274,15 @@ int Check::c_sol(std::string_view text) {
 
 // Choice kind: 1 to 12 question words, none of them @ alone.
 int Check::c_solTak(std::string_view text) {
-  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 68, " 行　解答行の文字数が不正  max 68");
   bad |= note(*this, text.empty(), " 行　解答行が空行です");
-  s_token(text);
+  const Words tokens = s_words(text);
   int words = 0;
   bool bare = false;
-  for (int i = 0; i < s_count; ++i) {
-    const std::string_view token = text_of(s_tokens[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < tokens.count; ++i) {
+    const std::string_view token = tokens[i];
     if (token.front() != '@') continue;
     ++words;
     if (token.size() == 1) bare = true;
@@ -309,16 +299,15 @@ int Check::c_solTak(std::string_view text) {
 // by character, so the second byte of a double-byte character (the
 // full-width space is 0x81 0x40) is never taken for an @.
 int Check::c_solKey(std::string_view text) {
-  text = text_of(text);
   cv_infg(kChecking);
   int bad = 0;
   bad |= note(*this, text.size() > 68, " 行　解答行が長すぎます。 Max 68");
   bad |= note(*this, text.empty(), " 行　解答行 空行です");
-  s_token(text);
+  const Words tokens = s_words(text);
   int words = 0;
   bool fault = false;
-  for (int i = 0; i < s_count; ++i) {
-    const std::string_view token = text_of(s_tokens[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < tokens.count; ++i) {
+    const std::string_view token = tokens[i];
     const bool question = token.front() == '@';
     if (question) {
       ++words;
@@ -350,11 +339,9 @@ int Check::c_solKey(std::string_view text) {
 // Sentence kind: at most 14 tokens, the last beginning with an end mark.
 // The word count is tested before the length.
 int Check::c_solSak(std::string_view text) {
-  text = text_of(text);
   cv_infg(kChecking);
-  s_token(text);
   int bad = 0;
-  bad |= note(*this, s_count > 14, " 行　解答行の単語数が多すぎる      max 14");
+  bad |= note(*this, s_words(text).count > 14, " 行　解答行の単語数が多すぎる      max 14");
   bad |= note(*this, text.size() > 68, " 行　解答行の文字数が不正 max 68");
   bad |= note(*this, text.empty(), " 行　解答行が空行です");
   // The last token of the line itself: on a line of more than 18 tokens the

@@ -34,6 +34,15 @@ void DataScan::ds_skip(int count) {
   for (int i = 0; i < count; ++i) ds_input.read_line(f_line[0]);
 }
 
+// Reads the next line of the data file into a slot of f_line. The rules are
+// handed the text as read, with its length, so that none of them looks for
+// its end again.
+static std::string_view read_into(DataScan& ds, std::size_t slot) {
+  std::size_t length = 0;
+  ds.ds_input.read_line(ds.f_line[slot], length);
+  return {ds.f_line[slot].data(), length};
+}
+
 // Opens the data file for a pass; a file that cannot be opened leaves the
 // cycle without a check of it.
 static bool open_data(DataScan& ds) {
@@ -46,12 +55,12 @@ static bool open_data(DataScan& ds) {
 // line.
 int16_t DataScan::ds_headtwo() {
   if (!open_data(*this)) return 1;
-  ds_input.read_line(f_line[0]);
+  const std::string_view comment = read_into(*this, 0);
   cv_header0();
-  int a = c_comment(text_of(f_line[0]));
-  ds_input.read_line(f_line[1]);
-  cv_header1(text_of(f_line[1]));
-  int b = c_secondline(text_of(f_line[1]));
+  int a = c_comment(comment);
+  const std::string_view info = read_into(*this, 1);
+  cv_header1(info);
+  int b = c_secondline(info);
   cv_err(9, kPressKey);
   Key().get();
   ds_input.close();
@@ -95,16 +104,15 @@ int16_t DataScan::ds_codeinfo() {
   if (!ds_input.open(text_of(f_dataname))) return unreadable_pass(*this, "Cannot open input file.\n");
   cb_line = 2;
   ds_skip(2);
-  ds_input.read_line(f_line[0]);
+  const std::string_view unit_count = read_into(*this, 0);
   ++cb_line;
-  int r = c_codenum(text_of(f_line[0]));
+  int r = c_codenum(unit_count);
   if (r == 1) ++cb_errors;
   ++cb_line;
   int16_t bad_names = 0;
   if (r == 0) {
     for (int read = 0; read < dc_units; ++read) {
-      ds_input.read_line(f_line[0]);
-      int s = c_codelabel(text_of(f_line[0]));
+      int s = c_codelabel(read_into(*this, 0));
       bad_names = static_cast<int16_t>(bad_names + s);
       if (s == 1) ++cb_errors;
       ++cb_line;
@@ -129,7 +137,8 @@ int16_t DataScan::ds_data_count() {
   cb_recordlines = 5;
   // The count stops rising at its largest value rather than wrap: however
   // many lines a file has, they are too many, never an agreeing count.
-  while (ds_input.read_line(f_line[0])) {
+  // The lines are counted as they are read, without being stored.
+  while (ds_input.skip_line(f_line[0])) {
     if (cb_datalines < INT32_MAX) ++cb_datalines;
   }
   const std::int32_t expected = std::int32_t{cb_recordlines} * f_problems;
@@ -174,23 +183,25 @@ int16_t DataScan::ds_main() {
       result = 1;
     }
   };
+  std::array<std::string_view, 5> line;
+  auto read = [&](std::size_t slot) { line[slot] = read_into(*this, slot); };
   for (std::int32_t k = 0; k < records; ++k) {
-    ds_input.read_line(f_line[0]);
-    count(c_code(text_of(f_line[0])));
+    read(0);
+    count(c_code(line[0]));
     ++cb_line;
-    ds_input.read_line(f_line[1]);
-    count(c_qu1(text_of(f_line[1])));
+    read(1);
+    count(c_qu1(line[1]));
     ++cb_line;
-    ds_input.read_line(f_line[2]);
-    ds_input.read_line(f_line[3]);
+    read(2);
+    read(3);
     // Both findings on the choices line carry its number.
-    count(c_qu2(text_of(f_line[2])));
-    count(c_sol_qu2(text_of(f_line[2]), text_of(f_line[3])));
+    count(c_qu2(line[2]));
+    count(c_sol_qu2(line[2], line[3]));
     ++cb_line;
-    count(c_sol(text_of(f_line[3])));
+    count(c_sol(line[3]));
     ++cb_line;
-    ds_input.read_line(f_line[4]);
-    count(c_about(text_of(f_line[4])));
+    read(4);
+    count(c_about(line[4]));
     ++cb_line;
     // The limit is looked at after whole records only.
     if (cb_errors > kErrorLimit) break;

@@ -1,7 +1,7 @@
 #include "src/sn_menu.h"
 
+#include <algorithm>
 #include <array>
-#include <string>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -29,10 +29,21 @@ constexpr std::string_view kBottomRight = "\x86\xBA";
 constexpr std::string_view kHorizontal = "\x86\xA2";
 constexpr std::string_view kVertical = "\x86\xA4";
 
+// Writes n blanks through out, a row's worth at a time.
+void write_blanks(std::size_t n, void (*out)(std::string_view)) {
+  static constexpr std::string_view kBlanks =
+      "                                                                                ";
+  while (n > 0) {
+    const std::size_t part = std::min(n, kBlanks.size());
+    out(kBlanks.substr(0, part));
+    n -= part;
+  }
+}
+
 void write_padded(std::string_view text, int width) {
   platform::write_text(text);
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-    platform::write_text(std::string(static_cast<std::size_t>(width) - text.size(), ' '));
+    write_blanks(static_cast<std::size_t>(width) - text.size(), platform::write_text);
   }
 }
 
@@ -64,15 +75,21 @@ void TView::tsay(int x, int y, int colour, std::string_view text) {
   tsay(x, y, text);
 }
 
-void TView::tsay(int x, int y, std::string_view text) {
+// Takes the text to write, as much of it as tv_text holds.
+void TView::set(std::string_view text) {
   set_text(tv_text, text);
+  tv_length = static_cast<int16_t>(std::min(text.size(), tv_text.size() - 1));
+}
+
+void TView::tsay(int x, int y, std::string_view text) {
+  set(text);
   tv_x = static_cast<int16_t>(x);
   tv_y = static_cast<int16_t>(y);
   text_out();
 }
 
 void TView::tsay(std::string_view text) {
-  set_text(tv_text, text);
+  set(text);
   text_out();
 }
 
@@ -95,6 +112,7 @@ void TView::tcol(int colour) {
 }
 
 void TView::tframe(int x, int y, int w, int h, int colour) {
+  if (platform::console_discards()) return;
   const int half = w / 2;
   tcol(colour);
   frame_edge(x, y, half, kTopLeft, kTopRight);
@@ -115,19 +133,22 @@ void TView::tclr(int x, int y, int w, int n) {
 }
 
 void TView::tnclr(int x, int y, int w) {
+  if (platform::console_discards()) return;
   tcol(0);
   platform::gotoxy(x, y);
-  platform::write(std::string(w > 0 ? static_cast<std::size_t>(w) : 1, ' '));
+  write_blanks(w > 0 ? static_cast<std::size_t>(w) : 1, platform::write);
 }
 
 void TView::text_out() {
+  if (platform::console_discards()) return;
   tcol(tv_colour);
   platform::gotoxy(tv_x, tv_y);
-  write_padded(text_of(tv_text), tv_width);
+  write_padded({tv_text.data(), static_cast<std::size_t>(tv_length)}, tv_width);
   platform::flush();
 }
 
 void TView::number_out(int n) {
+  if (platform::console_discards()) return;
   // The number is a 16-bit value.
   const Decimal digits(static_cast<int16_t>(n));
   tcol(tv_colour);

@@ -39,8 +39,11 @@ class TView {
   // Holds at most 119 bytes of text; a longer text is cut there, which lies
   // past the right edge of the screen from any column the system writes at.
   Buf<120> tv_text{};
+  // The length of the text in tv_text.
+  int16_t tv_length = 0;
 
  private:
+  void set(std::string_view text);
   void text_out();
   void number_out(int n);
 };
