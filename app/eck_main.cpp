@@ -1,9 +1,137 @@
+// eck: the menu of the data files of the current directory, or the one data
+// file named on the command line, checked on the full screen.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
 #include "platform/host/host.h"
+#include "platform/host/host_services.h"
+#include "platform/names.h"
+#include "src/sn_dat.h"
 #include "src/sn_main.h"
 
-int main() {
-  platform::HostSession host;
-  if (!host.ok()) return host.status();
-  eck::run_checker();
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: eck [FILE]\n"
+    "Checks an exercise data file (*.eds, Shift-JIS text) on a full screen of\n"
+    "80 x 25 and shows each finding beside its line number. Without FILE, a menu\n"
+    "lists the data files of the current directory (the first 15 by name); with\n"
+    "FILE, that file is checked at once, as if chosen from the menu of its own\n"
+    "directory. After a check with errors the findings go to NAME.log beside the\n"
+    "data file, and eck offers to start your editor on the data file and the\n"
+    "log; once the editor ends well, the file is checked again.\n"
+    "\n"
+    "Keys: cursor up/down (or left/right) mark a line, RETURN takes it, ESC\n"
+    "takes the last line (in the menu: leave without a check; after a check:\n"
+    "the end). Any key answers a key prompt. Ctrl-C ends the run in a choice.\n"
+    "\n"
+    "eck.sys, in the data file's directory, names the editor after two numbers\n"
+    "that are not used:\n"
+    "  0 0 eck-edit\n"
+    "eck-edit opens the files in your own editor (VISUAL or EDITOR, else vi)\n"
+    "in your terminal's character set and saves them back in Shift-JIS; see\n"
+    "eck-edit --help.\n"
+    "\n"
+    "A data file: line 1 a comment, line 2 the title and the number of\n"
+    "problems, line 3 the number of units (1 to 12), then one name line per\n"
+    "unit, then five lines per problem: the code line (unit number and answer\n"
+    "kind: 0 choice, 1 key-in, 2 sentence), the question, the choices, the\n"
+    "answer with its @words, and the explanation. eck(1) says the rest.\n"
+    "\n"
+    "eck needs a terminal of at least 80 x 24 and a locale that shows Japanese\n"
+    "(for instance LANG=C.UTF-8). Exit status: 0 after a run, 2 when FILE cannot\n"
+    "be read or on a usage error, another status when no screen can be used.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n";
+
+void say(const std::string& text) { std::fputs(("eck: " + text + "\n").c_str(), stderr); }
+
+int usage_error(const std::string& text) {
+  say(text + "\nTry 'eck --help' for more information.");
+  return 2;
+}
+
+// Why the named file cannot be checked; empty when it can.
+std::string unreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  std::string why;
+  if (::fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = "it is a directory; 'eck' alone in it shows the menu of its data files";
+  else if (!S_ISREG(st.st_mode))
+    why = "it is not an ordinary file";
+  ::close(fd);
+  return why;
+}
+
+// The data files the menu finds in the current directory, all of them.
+std::size_t count_data_files() {
+  platform::FindRecord rec;
+  if (platform::host_dirs().findfirst("*.eds", 0, rec) != 0) return 0;
+  return rec.found.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const platform::CommandLine line = platform::read_command_line(argc, argv, "eck", kUsage, ECK_VERSION);
+  if (line.done) return line.status;
+  const int first = line.first;
+  if (argc - first > 1) return usage_error("one data file at a time");
+
+  std::string dataname;  // the system's name of a file named on the command line
+  if (first < argc) {
+    const std::string path = argv[first];
+    if (const std::string why = unreadable(path); !why.empty()) {
+      say("cannot check " + path + ": " + why);
+      return 2;
+    }
+    // The run goes on in the file's directory, as after the menu there: the
+    // log is written beside the file and eck.sys is read there.
+    const std::filesystem::path p(path);
+    const std::string base = p.filename().string();
+    if (p.has_parent_path() && ::chdir(p.parent_path().c_str()) != 0) {
+      say("cannot check " + path + ": " + std::strerror(errno));
+      return 2;
+    }
+    const std::vector<std::string> listed = platform::name_registry().adopt_listing(std::vector<std::string>{base});
+    if (listed[0].size() >= eck::kNameSize) {
+      say("cannot check " + path + ": its name is longer than " + std::to_string(eck::kNameSize - 1) + " bytes");
+      return 2;
+    }
+    dataname = listed[0];
+  }
+  const std::size_t found = dataname.empty() ? count_data_files() : 0;
+
+  {
+    platform::HostSession host;
+    if (!host.ok()) return host.status();
+    if (dataname.empty())
+      eck::run_checker();
+    else
+      eck::run_checker_on(dataname);
+  }
+
+  // What the menu could not say, once the screen is gone.
+  if (dataname.empty() && found == 0) {
+    std::error_code ec;
+    say("no data file (*.eds) was found in " + std::filesystem::current_path(ec).string());
+  } else if (dataname.empty() && found > static_cast<std::size_t>(eck::kMaxDataFiles)) {
+    say("this directory holds " + std::to_string(found) + " data files; the menu lists the first " +
+        std::to_string(eck::kMaxDataFiles) + ". 'eck FILE' checks any of them.");
+  }
   return 0;
 }

@@ -1,7 +1,6 @@
 // eck-edit: the data file and its log in the user's own editor, shown in the
 // terminal's character set and saved back in Shift-JIS.
 
-#include <getopt.h>
 #include <langinfo.h>
 
 #include <clocale>
@@ -11,6 +10,7 @@
 
 #include "edit/edit_editor.h"
 #include "edit/edit_session.h"
+#include "platform/command_line.h"
 
 namespace {
 
@@ -50,32 +50,17 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const option kOptions[] = {
-      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  int c;
-  while ((c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1) {
-    switch (c) {
-      case 'h':
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-      case 'V':
-        std::printf("eck-edit %s\n", ECK_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-      default:
-        std::fprintf(stderr, "eck-edit: unknown option '%s'\nTry 'eck-edit --help' for more information.\n",
-                     argv[optind - 1]);
-        return 2;
-    }
-  }
-  if (optind >= argc) {
+  const platform::CommandLine line = platform::read_command_line(argc, argv, "eck-edit", kUsage, ECK_VERSION);
+  if (line.done) return line.status;
+  const int first = line.first;
+  if (first >= argc) {
     std::fputs("eck-edit: no file to edit\nTry 'eck-edit --help' for more information.\n", stderr);
     return 2;
   }
 
   std::setlocale(LC_ALL, "");
   edit::Session session;
-  session.files.assign(argv + optind, argv + argc);
+  session.files.assign(argv + first, argv + argc);
   session.editor = edit::editor_setting(std::getenv("VISUAL"), std::getenv("EDITOR"));
   const char* path = std::getenv("PATH");
   session.path = path ? path : "";

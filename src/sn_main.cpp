@@ -219,6 +219,19 @@ void ControlMain::cm_main() {
   f_def();
   o_load();
   if (cm_done == 0) cm_systemset();
+  cm_cycles();
+}
+
+void ControlMain::cm_main_named(std::string_view dataname) {
+  MenuBase panel;
+  panel.rpanel();
+  f_def();
+  o_load();
+  set_text(f_dataname, dataname);
+  cm_cycles();
+}
+
+void ControlMain::cm_cycles() {
   while (cm_done == 0) {
     cm_cycle();
     if (cb_errors == 0) {
@@ -315,6 +328,12 @@ void run_checker() {
 void run_checker(ControlMain& checker) {
   prepare_console();
   checker.cm_main();
+}
+
+void run_checker_on(std::string_view dataname) {
+  prepare_console();
+  auto checker = std::make_unique<ControlMain>();
+  checker->cm_main_named(dataname);
 }
 
 }  // namespace eck

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/textfile.h"
 #include "src/sn_chk.h"
@@ -31,6 +32,11 @@ class DataScan : public Check {
 class ControlMain : public DataScan {
  public:
   void cm_main();
+  // The run on a data file chosen before it starts: the same cycles, log,
+  // editor and end as after the menu's choice, with no menu.
+  void cm_main_named(std::string_view dataname);
+  // The check cycles on f_dataname until cm_done, then the final key.
+  void cm_cycles();
   void cm_systemset();
   void cm_checkloop();
   void cm_how_do_errors();
@@ -46,5 +52,8 @@ void run_checker();
 // The same run on a checker object the caller holds, so that its state can
 // be looked at afterwards.
 void run_checker(ControlMain& checker);
+// The run on the named data file (the system's name, in the current
+// directory), without the menu.
+void run_checker_on(std::string_view dataname);
 
 }  // namespace eck

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -26,9 +27,18 @@ bool stderr_on_screen() {
   return out.st_rdev == err.st_rdev;
 }
 
+// The variable that names the locale of the character set, as the C
+// library looks for it, or nullptr when none is set.
+const char* locale_variable() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return name;
+  }
+  return nullptr;
+}
+
 // The locale's character set, and whether it can show the screen's text.
 bool locale_shows_japanese(std::string& charset) {
-  std::setlocale(LC_CTYPE, "");
   charset = nl_langinfo(CODESET);
   TerminalFacts facts;
   facts.charset = charset;
@@ -49,10 +59,19 @@ HostSession::HostSession() {
     refuse("eck: standard input and output must be a terminal");
     return;
   }
+  const char* variable = locale_variable();
+  const std::string fix = variable && std::strcmp(variable, "LC_ALL") == 0 ? "LC_ALL=C.UTF-8" : "LANG=C.UTF-8";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) {
+    const std::string asked = variable ? std::string("'") + std::getenv(variable) + "' that " + variable + " asks for" : "asked for";
+    const std::string why = "eck: the locale " + asked +
+                            " is not installed on this machine; 'locale -a' lists the installed ones."
+                            " Start eck in one of them that uses UTF-8, for instance with " +
+                            fix;
+    refuse(why.c_str());
+    return;
+  }
   std::string charset;
   if (!locale_shows_japanese(charset)) {
-    const char* all = std::getenv("LC_ALL");
-    const std::string fix = (all && *all) ? "LC_ALL=C.UTF-8" : "LANG=C.UTF-8";
     const std::string why = "eck: the locale's character set (" + charset +
                             ") cannot show Japanese text; start eck in a UTF-8 locale, for instance with " +
                             fix;

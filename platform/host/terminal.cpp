@@ -321,11 +321,20 @@ void Terminal::check_size() {
 }
 
 void Terminal::draw_notice() {
-  std::string text = "eck needs a terminal of at least 80 x 24; this one is " + std::to_string(facts_.cols) +
-                     " x " + std::to_string(facts_.rows) + ".";
-  if (facts_.cols > 0 && text.size() >= static_cast<std::size_t>(facts_.cols))
-    text.resize(static_cast<std::size_t>(facts_.cols - 1));
-  emit(caps_.reset + caps_.clear + caps_.move(0, 0) + text);
+  const std::string notice[] = {
+      "eck needs a terminal of at least 80 x 24; this one is " + std::to_string(facts_.cols) + " x " +
+          std::to_string(facts_.rows) + ".",
+      "eck goes on once the window is at least 80 x 24.",
+      "Ctrl-C ends it meanwhile.",
+  };
+  std::string out = caps_.reset + caps_.clear;
+  for (int row = 0; row < 3 && row < facts_.rows; ++row) {
+    std::string text = notice[row];
+    if (facts_.cols > 0 && text.size() >= static_cast<std::size_t>(facts_.cols))
+      text.resize(static_cast<std::size_t>(facts_.cols - 1));
+    out += caps_.move(row, 0) + text;
+  }
+  emit(out);
   cursor_placed_ = false;
 }
 
