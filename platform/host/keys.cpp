@@ -58,7 +58,14 @@ int KeyDecoder::esc_delay_from(const char* env) {
 
 void KeyDecoder::feed(std::string_view bytes, Millis now) {
   if (bytes.empty()) return;
-  if (buf_.empty() && bytes[0] == kEscByte) esc_time_ = now;
+  // Keys typed after a pause are keys again, even where a sequence given
+  // up never came to its end.
+  if (skipping_ && now - last_time_ >= kSequenceLimit) skipping_ = false;
+  if (pos_ > 0 && pos_ >= buf_.size() / 2) {  // what was taken goes, in one move
+    buf_.erase(0, pos_);
+    pos_ = 0;
+  }
+  if (held() == 0 && bytes[0] == kEscByte) esc_time_ = now;
   buf_.append(bytes);
   last_time_ = now;
 }
@@ -68,15 +75,31 @@ std::optional<HostKey> KeyDecoder::peek(Millis now) {
   return head_;
 }
 
-// Takes one key from the front of buf_ when the bytes there make one.
+// Passes over the parameter and intermediate bytes of a control sequence
+// given up, and its final byte; a byte that cannot belong to it ends it.
+void KeyDecoder::skip_rest_of_sequence() {
+  while (skipping_ && pos_ < buf_.size()) {
+    const auto b = static_cast<unsigned char>(buf_[pos_]);
+    if (b >= 0x20 && b <= 0x3f) {
+      ++pos_;
+    } else {
+      if (b >= 0x40 && b <= 0x7e) ++pos_;
+      skipping_ = false;
+    }
+  }
+}
+
+// Takes one key from the front of the bytes held when they make one.
 std::optional<HostKey> KeyDecoder::parse(Millis now) {
-  if (buf_.empty()) return std::nullopt;
+  skip_rest_of_sequence();
+  const std::string_view b = pending();
+  if (b.empty()) return std::nullopt;
   auto take = [this](std::size_t n, HostKey k) {
-    buf_.erase(0, n);
-    if (!buf_.empty() && buf_[0] == kEscByte) esc_time_ = last_time_;
+    pos_ += n;
+    if (pos_ < buf_.size() && buf_[pos_] == kEscByte) esc_time_ = last_time_;
     return k;
   };
-  const auto b0 = static_cast<unsigned char>(buf_[0]);
+  const auto b0 = static_cast<unsigned char>(b[0]);
   if (b0 != kEscByte) {
     if (b0 == '\r' || b0 == '\n') return take(1, key(kScanReturn, b0));
     if (b0 == 0x03) return take(1, HostKey{HostKey::Kind::Break, KeyData(kScanOther, b0)});
@@ -84,30 +107,33 @@ std::optional<HostKey> KeyDecoder::parse(Millis now) {
     return take(1, key(kScanOther, b0));
   }
 
-  if (buf_.size() == 1) {
+  if (b.size() == 1) {
     if (now - esc_time_ >= esc_delay_) return take(1, key(kScanEsc, kEscByte));
     return std::nullopt;
   }
-  const char b1 = buf_[1];
+  const char b1 = b[1];
   const bool stale = now - last_time_ >= std::max(kSequenceLimit, esc_delay_);
   if (b1 == 'O') {  // application mode cursor keys and keypad
-    if (buf_.size() < 3) return stale ? std::optional(take(2, key(kScanOther, 'O'))) : std::nullopt;
-    if (const auto cursor = cursor_key(buf_[2])) return take(3, *cursor);
-    if (buf_[2] == 'M') return take(3, key(kScanReturn, '\r'));  // keypad Enter
-    return take(3, key(kScanOther, static_cast<unsigned char>(buf_[2])));
+    if (b.size() < 3) return stale ? std::optional(take(2, key(kScanOther, 'O'))) : std::nullopt;
+    if (const auto cursor = cursor_key(b[2])) return take(3, *cursor);
+    if (b[2] == 'M') return take(3, key(kScanReturn, '\r'));  // keypad Enter
+    return take(3, key(kScanOther, static_cast<unsigned char>(b[2])));
   }
   if (b1 == '[') {  // a control sequence: parameters, then one final byte
-    std::size_t i = 2;
-    while (i < buf_.size()) {
-      const auto b = static_cast<unsigned char>(buf_[i]);
-      if (b >= 0x40 && b <= 0x7e) {
-        if (const auto cursor = cursor_key(static_cast<char>(b)); i == 2 && cursor) return take(3, *cursor);
-        return take(i + 1, key(kScanOther, b));
+    const std::size_t end = std::min(b.size(), kSequenceBytes);
+    for (std::size_t i = 2; i < end; ++i) {
+      const auto c = static_cast<unsigned char>(b[i]);
+      if (c >= 0x40 && c <= 0x7e) {
+        if (const auto cursor = cursor_key(static_cast<char>(c)); i == 2 && cursor) return take(3, *cursor);
+        return take(i + 1, key(kScanOther, c));
       }
-      if (b < 0x20 || b > 0x3f) return take(i, key(kScanOther, '['));  // broken off
-      ++i;
+      if (c < 0x20 || c > 0x3f) return take(i, key(kScanOther, '['));  // broken off
     }
-    return stale ? std::optional(take(buf_.size(), key(kScanOther, '['))) : std::nullopt;
+    if (end == kSequenceBytes) {  // too long to be a key
+      skipping_ = true;
+      return take(end, key(kScanOther, '['));
+    }
+    return stale ? std::optional(take(b.size(), key(kScanOther, '['))) : std::nullopt;
   }
   if (b1 == kEscByte) return take(1, key(kScanEsc, kEscByte));      // ESC, then another key
   return take(2, key(kScanOther, static_cast<unsigned char>(b1)));  // a key pressed with Alt
@@ -115,11 +141,13 @@ std::optional<HostKey> KeyDecoder::parse(Millis now) {
 
 int KeyDecoder::wait_ms(Millis now) const {
   if (head_) return 0;
-  if (buf_.empty()) return -1;
-  if (buf_[0] != kEscByte) return 0;
-  if (buf_.size() == 1) return static_cast<int>(std::max<Millis>(0, esc_time_ + esc_delay_ - now));
-  if (buf_[1] == 'O' && buf_.size() >= 3) return 0;
-  if (buf_[1] != 'O' && buf_[1] != '[') return 0;
+  const std::string_view b = pending();
+  if (b.empty()) return -1;
+  if (skipping_ || b[0] != kEscByte) return 0;
+  if (b.size() == 1) return static_cast<int>(std::max<Millis>(0, esc_time_ + esc_delay_ - now));
+  if (b[1] == 'O' && b.size() >= 3) return 0;
+  if (b[1] != 'O' && b[1] != '[') return 0;
+  if (b[1] == '[' && b.size() >= kSequenceBytes) return 0;
   const Millis until = last_time_ + std::max(kSequenceLimit, esc_delay_);
   return static_cast<int>(std::max<Millis>(0, until - now));
 }

@@ -38,6 +38,10 @@ class KeyDecoder {
   // A sequence begun but not finished is given up after this much silence,
   // as a key the system ignores (never as ESC).
   static constexpr int kSequenceLimit = 1000;
+  // A control sequence longer than this is given up too, as one ignored
+  // key; the rest of it, up to its final byte, is passed over as it comes.
+  // Terminals send their keys in far fewer bytes.
+  static constexpr std::size_t kSequenceBytes = 32;
 
   explicit KeyDecoder(int esc_delay_ms = kDefaultEscDelay) : esc_delay_(esc_delay_ms) {}
 
@@ -52,12 +56,18 @@ class KeyDecoder {
   // Milliseconds until the bytes held so far make a key by themselves, or
   // -1 when none are held.
   int wait_ms(Millis now) const;
+  // How many bytes are held that make no key yet.
+  std::size_t held() const { return buf_.size() - pos_; }
 
  private:
   std::optional<HostKey> parse(Millis now);
+  std::string_view pending() const { return std::string_view(buf_).substr(pos_); }
+  void skip_rest_of_sequence();
 
   int esc_delay_;
   std::string buf_;
+  std::size_t pos_ = 0;   // where the bytes not yet taken begin in buf_
+  bool skipping_ = false;  // inside a control sequence that was given up
   Millis esc_time_ = 0;   // when the ESC at the head of buf_ arrived
   Millis last_time_ = 0;  // when the last byte arrived
   std::optional<HostKey> head_;

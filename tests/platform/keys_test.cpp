@@ -95,6 +95,60 @@ TEST(KeyDecoder, SequenceCutByASlowLinkIsNotEsc) {
   EXPECT_EQ(k->data.scan_code(), kScanOther);
 }
 
+// A control sequence that never ends, as a paste of ESC [ and a megabyte of
+// digits makes it: it is given up as one ignored key once it is longer than
+// any key, what follows of it is passed over as it comes without being held,
+// and the keys after it are read as keys.
+TEST(KeyDecoder, EndlessSequenceIsGivenUpAfterABoundedNumberOfBytes) {
+  struct Case {
+    const char* name;
+    std::string after;       // what comes after the digits
+    std::vector<int> scans;  // the keys read after the ignored one
+  };
+  const Case cases[] = {
+      {"the final byte ends it", "Bx\x1b[A", {kScanOther, kScanUp}},
+      {"a byte that cannot belong to it ends it", "\r\x1b[B", {kScanReturn, kScanDown}},
+      {"an ESC ends it", "\x1b[A", {kScanUp}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    std::vector<int> got;
+    auto drain = [&](K::Millis now) {
+      while (auto k = d.peek(now)) {
+        got.push_back(k->data >> 8);
+        d.pop();
+      }
+    };
+    std::string chunk(256, '0');
+    d.feed("\x1b[", 0);
+    for (int i = 0; i < 4096; ++i) {
+      d.feed(chunk, i / 64);
+      drain(i / 64);
+      ASSERT_LT(d.held(), K::kSequenceBytes) << c.name << ": bytes held after chunk " << i;
+    }
+    ASSERT_EQ(got, std::vector<int>{kScanOther}) << c.name << ": the given up sequence";
+    got.clear();
+    d.feed(c.after, 100);
+    drain(100);
+    EXPECT_EQ(got, c.scans) << c.name;
+  }
+
+  // Digits typed after a pause are keys again.
+  KeyDecoder d;
+  d.feed("\x1b[" + std::string(40, '1'), 0);
+  EXPECT_EQ(d.peek(0)->data >> 8, kScanOther);
+  d.pop();
+  EXPECT_FALSE(d.peek(0)) << "the rest of the sequence is passed over";
+  d.feed("1", K::kSequenceLimit);
+  auto k = d.peek(K::kSequenceLimit);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->data & 0xff, '1');
+
+  // The longest sequence that is still a key stays one key.
+  EXPECT_EQ(scans("\x1b[" + std::string(K::kSequenceBytes - 3, '1') + "~x"),
+            (std::vector<int>{kScanOther, kScanOther}));
+}
+
 TEST(KeyDecoder, KeysComingTogetherAreTakenOneByOne) {
   EXPECT_EQ(scans("\x1b\x1b[B\r"), (std::vector<int>{kScanEsc, kScanDown, kScanReturn}));
   EXPECT_EQ(scans("\x1b[Ax\x1bOB"), (std::vector<int>{kScanUp, kScanOther, kScanDown}));
