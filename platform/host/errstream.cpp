@@ -1,10 +1,9 @@
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/host/host_services.h"
+#include "platform/host/terminal_mode.h"
 
 namespace platform {
 
@@ -21,23 +20,7 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-// The signals that end a run with the kept messages written, blocked while
-// the kept text changes.
-class EndingSignalsBlocked {
- public:
-  EndingSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
-  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
+using terminal_mode::EndingSignalsBlocked;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "platform/host/host_services.h"
 #include "platform/host/terminal.h"
+#include "platform/host/terminal_mode.h"
 #include "platform/render.h"
 
 namespace platform {
@@ -99,7 +100,7 @@ HostSession::HostSession() {
   if (errors_held_) {
     host_errors().hold(true);
     // A run that a signal ends still shows what it had to say.
-    Terminal::at_fatal_signal([] { host_errors().release_from_signal_handler(); });
+    terminal_mode::at_ending_signal([] { host_errors().release_from_signal_handler(); });
   }
   // Ctrl-C with break checking on ends the run at once, as a break did.
   terminal_->on_break = [] {

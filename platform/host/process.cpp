@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/host_services.h"
+#include "platform/host/terminal_mode.h"
 #include "platform/names.h"
 #include "platform/services.h"
 
@@ -96,16 +97,24 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+  int spawned = 0;
+  {
+    // A signal that ends the checker from here on passes to the editor.
+    terminal_mode::EndingSignalsBlocked blocked;
+    spawned = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    if (spawned == 0) terminal_mode::child_started(pid);
+  }
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return -1;  // not found, or could not be started
 
   // Without WUNTRACED a stopped editor does not end the wait; it goes on
   // once the editor has continued and finished.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  pid_t waited = 0;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  terminal_mode::child_ended();
+  if (waited < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }

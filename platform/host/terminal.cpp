@@ -16,6 +16,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/host/terminal_mode.h"
+
 // curses defines these as macros; they clash with the console's names.
 #undef clear
 #undef erase
@@ -39,68 +41,6 @@ KeyDecoder::Millis now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// State the signal handlers reach: they may only use what is safe in a
-// handler, so the restoring bytes and terminal mode are kept ready here.
-volatile std::sig_atomic_t g_active = 0;
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_handed_over = 0;  // another program (the editor) has the terminal
-char g_leave[1024];
-std::size_t g_leave_len = 0;
-struct termios g_saved_mode;  // the user's mode, as found at the first start
-bool g_mode_saved = false;
-int g_wake[2] = {-1, -1};
-void (*volatile g_at_fatal_signal)() = nullptr;
-
-void leave_terminal_now() {
-  if (!g_active) return;
-  std::size_t done = 0;
-  while (done < g_leave_len) {
-    const ssize_t n = ::write(STDOUT_FILENO, g_leave + done, g_leave_len - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  if (g_mode_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_mode);
-  g_active = 0;
-}
-
-// The run ends at once with the terminal restored, and with the status a
-// shell gives a program ended by that signal. A program the terminal was
-// handed to goes with it: it stands in the checker's own process group when
-// a shell started the checker as a job of its own.
-extern "C" void on_fatal_signal(int sig) {
-  leave_terminal_now();
-  if (g_at_fatal_signal) g_at_fatal_signal();
-  if (g_handed_over && getpgrp() == getpid()) kill(0, sig);
-  _exit(128 + sig);
-}
-
-extern "C" void on_winch(int) {
-  const int saved = errno;
-  g_resized = 1;
-  if (g_wake[1] >= 0) {
-    [[maybe_unused]] const ssize_t n = ::write(g_wake[1], "w", 1);
-  }
-  errno = saved;
-}
-
-void install_handlers() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  if (pipe(g_wake) == 0) {
-    for (int fd : g_wake) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
-  struct sigaction sa {};
-  sa.sa_handler = on_fatal_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-  sa.sa_handler = on_winch;
-  sigaction(SIGWINCH, &sa, nullptr);
-}
-
 std::string cap(const char* name) {
   const char* s = tigetstr(name);
   if (!s || s == reinterpret_cast<const char*>(-1)) return {};
@@ -110,8 +50,6 @@ std::string cap(const char* name) {
 bool flag(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
-
-void Terminal::at_fatal_signal(void (*action)()) { g_at_fatal_signal = action; }
 
 std::string without_delays(std::string_view control) {
   std::string out;
@@ -201,8 +139,7 @@ Terminal::Terminal(TerminalFacts facts, TerminalCaps caps, std::string enter, st
       enter_(std::move(enter)),
       leave_(std::move(leave)),
       keys_(KeyDecoder::esc_delay_from(std::getenv("ESCDELAY"))) {
-  g_leave_len = std::min(leave_.size(), sizeof g_leave);
-  std::memcpy(g_leave, leave_.data(), g_leave_len);
+  terminal_mode::prepare(enter_, leave_);
   renderer_ = std::make_unique<Renderer>(facts_, caps_);
 }
 
@@ -226,47 +163,39 @@ void Terminal::emit(std::string_view bytes) {
 
 void Terminal::start() {
   if (active_) return;
-  install_handlers();
-  // The mode is taken once: a program the terminal was handed to may leave
-  // it in a mode of its own, and the user gets back the mode they had.
-  if (!g_mode_saved) g_mode_saved = tcgetattr(STDIN_FILENO, &g_saved_mode) == 0;
-  if (g_mode_saved) {
-    struct termios raw = g_saved_mode;
-    // Every key comes as it is typed, unechoed; Ctrl-C, Ctrl-S and the other
-    // special keys come as keys too, the program deciding what they do.
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | INPCK);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
-  }
+  terminal_mode::take();
   active_ = true;
-  g_active = 1;
-  g_handed_over = 0;
-  emit(enter_);
-  static bool measured = false;
-  if (!measured) {
-    measured = true;
+  if (!width_measured_) {
+    width_measured_ = true;
     measure_ambiguous_width();
   }
-  g_resized = 0;
+  terminal_mode::take_resized();
   check_size();
   draw(true);
 }
 
 void Terminal::restore() {
   if (!active_) return;
-  leave_terminal_now();
+  terminal_mode::give_back();
   active_ = false;
 }
 
 void Terminal::suspend() {
   restore();
-  g_handed_over = 1;
   whole_pending_ = true;
 }
 
 void Terminal::resume() { start(); }
+
+// Continued after a stop: the terminal is in whatever mode the shell left
+// it, showing whatever was written meanwhile.
+bool Terminal::take_back_if_continued() {
+  if (!active_ || !terminal_mode::take_continued()) return false;
+  terminal_mode::take();
+  check_size();
+  whole_pending_ = true;
+  return true;
+}
 
 // A terminal that draws glyphs of ambiguous width two columns wide puts its
 // cursor at column 3 after one box drawing glyph. A terminal that does not
@@ -340,6 +269,7 @@ void Terminal::draw_notice() {
 
 void Terminal::draw(bool whole) {
   if (!active_) return;
+  take_back_if_continued();
   const Screen& next = model_.screen();
   if (too_small_) {
     if (whole || whole_pending_) draw_notice();
@@ -389,14 +319,11 @@ void Terminal::clrscr() {
 }
 
 bool Terminal::read_input(int timeout_ms) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-  const int n = poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+  const int wake = terminal_mode::wake_fd();
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
+  const int n = poll(fds, wake >= 0 ? 2 : 1, timeout_ms);
   if (n <= 0) return false;
-  if (fds[1].revents & POLLIN) {
-    char drain[64];
-    while (::read(g_wake[0], drain, sizeof drain) > 0) {
-    }
-  }
+  if (fds[1].revents & POLLIN) terminal_mode::drain_wake();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buf[256];
     const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -414,7 +341,6 @@ bool Terminal::read_input(int timeout_ms) {
 }
 
 void Terminal::on_resize() {
-  g_resized = 0;
   check_size();
   draw(true);
 }
@@ -422,7 +348,13 @@ void Terminal::on_resize() {
 std::optional<HostKey> Terminal::next_key(int timeout_ms) {
   const KeyDecoder::Millis start = now_ms();
   for (bool first = true;; first = false) {
-    if (g_resized) on_resize();
+    if (take_back_if_continued()) {  // drawn whole, the cursor where it stood
+      const HostCursor at = host_cursor_;
+      const bool placed = cursor_placed_;
+      draw(true);
+      if (placed) place_cursor(at);
+    }
+    if (terminal_mode::take_resized()) on_resize();
     const KeyDecoder::Millis now = now_ms();
     if (auto k = keys_.peek(now)) {
       if (k->kind == HostKey::Kind::Redraw) {

@@ -47,11 +47,6 @@ class Terminal : public Console, public Keyboard {
   // Called when Ctrl-C is read while break checking is on, after the
   // terminal has been restored; it ends the program.
   std::function<void()> on_break;
-  // Called from the handler of a signal that ends the run (SIGINT, SIGTERM,
-  // SIGHUP), after the terminal has been restored: only what is safe in a
-  // signal handler.
-  static void at_fatal_signal(void (*action)());
-
   // Console.
   void write(std::string_view bytes) override;
   void write_text(std::string_view bytes) override;
@@ -86,6 +81,8 @@ class Terminal : public Console, public Keyboard {
   // are the terminal's own business (redraw, break, resize) on the way.
   std::optional<HostKey> next_key(int timeout_ms);
   void on_resize();
+  // Takes the terminal again after a stop; true when it did.
+  bool take_back_if_continued();
 
   ScreenConsole model_;
   Screen shown_;  // what the terminal shows
@@ -102,6 +99,7 @@ class Terminal : public Console, public Keyboard {
   std::string enter_, leave_;  // control strings around the full-screen mode
   KeyDecoder keys_;
   bool active_ = false;
+  bool width_measured_ = false;  // the ambiguous width is asked once per run
 };
 
 }  // namespace platform

@@ -282,6 +282,48 @@ EOF
   no_process_left "$pid" "$editor"
 }
 
+# eck started by another program, so that it does not lead its process
+# group, and ended by a signal while the editor runs: the signal is passed
+# on to the editor, which ends with it; an editor that ignores it is ended
+# after a short wait. eck ends as the signal ends it, and leaves no editor
+# behind and the terminal restored.
+editor_of_a_script() {
+  local kind sig
+  for kind in ends ignores; do
+    for sig in TERM HUP USR1; do
+      local d s=editor_of_a_script pid editor num
+      d=$(new_dir "script-editor-$kind-$sig")
+      long_comment_file "$d/a.eds"
+      printf '0 0 scriptedit\n' >"$d/eck.sys"
+      {
+        printf '#!/bin/bash\necho $$ >editor.pid\n'
+        if [ $kind = ends ]; then
+          printf "trap 'echo %s >>editor.got; exit 0' %s\n" "$sig" "$sig"
+        else
+          printf "trap '' %s\n" "$sig"
+        fi
+        printf 'echo "editor waiting"\nwhile :; do sleep 0.05; done\n'
+      } >"$d/bin/scriptedit"
+      chmod +x "$d/bin/scriptedit"
+      start $s "$d" || return
+      run_eck_watched $s
+      answer_each $s "$MENU" "$PROMPT" "$CLOSING" || return
+      expect_screen $s "editor waiting" || return
+      pid=$(watched_pid $s) || { fail "no eck process"; return; }
+      editor=$(cat "$d/editor.pid")
+      num=$(kill -l $sig)
+      kill -s $sig "$pid"
+      wait_for $s "ended by signal $num" || fail "$kind, SIG$sig: eck did not end by the signal"
+      no_process_left "$pid" "$editor"
+      if [ $kind = ends ]; then
+        grep -qx $sig "$d/editor.got" 2>/dev/null || fail "$kind, SIG$sig: the editor was not given the signal"
+      fi
+      check_terminal $s "$d"
+      tm kill-session -t $s
+    done
+  done
+}
+
 # Named pipes where files are expected, as an archive from someone else may
 # hold them: a settings file that is a pipe must not hold the start up, nor a
 # data file replaced by one after the menu the check.
@@ -394,6 +436,6 @@ resize_during_run() {
 }
 
 run_scenarios vanished_data_file vanished_after_header log_not_writable settings_unreadable unprivileged \
-  named_pipes editor_failures editor_strange_mode signals_during_check signals_during_editor \
+  named_pipes editor_failures editor_strange_mode signals_during_check signals_during_editor editor_of_a_script \
   stop_and_continue resize_during_run
 harness_finish

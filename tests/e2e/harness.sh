@@ -36,6 +36,7 @@ harness_begin() {
   work=$(mktemp -d)
   chmod 755 "$work"
   trap harness_cleanup EXIT
+  write_watcher
   # A session that lasts the whole run keeps the server up between the
   # scenarios' sessions: once its last session goes the server exits, and
   # the next new-session could race that exit. Without tmux there is none,
@@ -101,6 +102,44 @@ eck_pid() {  # the eck started by the session's shell
   pgrep -P "$(tm display -p -t "$1" '#{pane_pid}')" | head -1
 }
 
+# Starts eck from the shell under a parent that says how it ended, "ended
+# by signal N" or "ended with status N" (a shell shows both as the same
+# number), and puts eck's process id in eck.pid. eck is then not the leader
+# of its process group, as when a script starts it. The signals a shell
+# would give eck in their default action get it.
+run_eck_watched() {  # session [redirections]
+  rm -f "$(tm display -p -t "$1" '#{pane_current_path}')/eck.pid"
+  type_line "$1" "python3 $work/watch.py $ECK ${2:-}"
+}
+
+watched_pid() {  # session: the eck started by run_eck_watched, once it runs
+  local f i
+  f="$(tm display -p -t "$1" '#{pane_current_path}')/eck.pid"
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$f" ] && { cat "$f"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+write_watcher() {
+  cat >"$work/watch.py" <<'PY'
+import os, signal, sys
+pid = os.fork()
+if pid == 0:
+    for sig in (signal.SIGPIPE, signal.SIGXFSZ):
+        signal.signal(sig, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+with open("eck.pid", "w") as f:
+    f.write("%d\n" % pid)
+_, status = os.waitpid(pid, 0)
+if os.WIFSIGNALED(status):
+    print("ended by signal %d" % os.WTERMSIG(status))
+else:
+    print("ended with status %d" % os.WEXITSTATUS(status))
+PY
+}
+
 # The key for the last key wait: the run ends with status 0.
 final_key() {  # session [what is being ended]
   keys "$1" Enter
@@ -115,11 +154,12 @@ escape_and_end() {  # session [what is being ended]
   final_key "$@"
 }
 
-# The terminal after eck has ended: normal screen, cursor shown, a sane line
-# discipline, and a shell that answers.
+# The terminal after eck has ended: normal screen, cursor shown, keypad mode
+# off, a sane line discipline, and a shell that answers.
 check_terminal() {  # session dir
   [ "$(tm display -p -t "$1" '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
   [ "$(tm display -p -t "$1" '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
+  [ "$(tm display -p -t "$1" '#{keypad_flag}#{keypad_cursor_flag}')" = 00 ] || fail "keypad mode is still on"
   type_line "$1" "stty -a >stty.txt; echo ok-\$((40+2))"
   wait_for "$1" "ok-42" 5 || { fail "the shell does not answer"; return; }
   local mode flag

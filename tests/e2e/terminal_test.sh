@@ -131,19 +131,21 @@ colours() {
 
 # Ctrl-C while a choice waits (break checking on) ends the run at once with
 # status 130; while a key wait holds a check (break checking off) it is an
-# ordinary key.
+# ordinary key, and so is the stop key, Ctrl-Z.
 ctrl_c() {
-  local d s=ctrl_c
+  local d s=ctrl_c key
   d=$(new_dir ctrl-c)
-  start $s "$d" || return
-  run_eck $s
-  answer_each $s "$MENU" || return
-  expect_screen $s "$PROMPT" || return
-  keys $s C-c
-  wait_for $s "$SECOND_PASS" || fail "Ctrl-C at a key wait did not act as a key"
-  screen $s | grep -q "rc=" && fail "Ctrl-C at a key wait ended the run"
-  type_line $s ""  # harmless if the run went on to another wait
-  tm kill-session -t $s
+  for key in C-c C-z; do
+    start $s "$d" || return
+    run_eck $s
+    answer_each $s "$MENU" || return
+    expect_screen $s "$PROMPT" || return
+    keys $s $key
+    wait_for $s "$SECOND_PASS" || fail "$key at a key wait did not act as a key"
+    screen $s | grep -qE "rc=|Stopped" && fail "$key at a key wait ended or stopped the run"
+    type_line $s ""  # harmless if the run went on to another wait
+    tm kill-session -t $s
+  done
 
   start $s "$d" || return
   run_eck $s
@@ -297,6 +299,27 @@ KEYS
   tm kill-session -t $s
 }
 
+# A control sequence that never ends, pasted into the menu (ESC [ and 4 MB
+# of digits): it is given up and passed over as it comes, the menu stays,
+# and the cursor key after it moves the marker at once.
+endless_sequence() {
+  local d s=endless_sequence
+  d=$(new_dir endless)
+  { printf '\033['; head -c 4194304 /dev/zero | tr '\0' 0; } >"$work/endless.txt"
+  direct $s "$d" || return
+  tm load-buffer -b endless "$work/endless.txt"
+  tm paste-buffer -d -r -b endless -t $s
+  tm send-keys -t $s Down
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [ "$(cursor $s)" = "13,5" ] && break
+    sleep 0.05
+  done
+  [ "$(cursor $s)" = "13,5" ] || fail "the key after an endless sequence did not move the marker within 10 s"
+  screen $s | grep -qF "$MENU" || fail "the endless sequence ended the menu"
+  tm kill-session -t $s
+}
+
 # SIGINT, SIGTERM and SIGHUP while a choice waits end the run with the
 # status of that signal and the terminal restored.
 signals_in_choice() {
@@ -311,6 +334,77 @@ signals_in_choice() {
     [ -n "$pid" ] || { fail "no eck process"; return; }
     kill -s $sig "$pid"
     wait_for $s "rc=$((128 + $(kill -l $sig)))" 5 || fail "SIG$sig in a choice: wrong status"
+    check_terminal $s "$d"
+  done
+}
+
+# Every signal that ends the program, sent while a choice waits: the
+# terminal is restored (normal screen, cursor shown, keypad mode off, a sane
+# line discipline) and the program ends as that signal ends it, so that its
+# parent sees the signal, not an exit status. A fault signal whose report a
+# sanitizer build writes ends with that report instead.
+ending_signals() {
+  local d s=ending_signals sig num pid
+  d=$(new_dir ending)
+  start $s "$d" || return
+  type_line $s "ulimit -c 0"
+  for sig in HUP INT QUIT ILL ABRT FPE SEGV BUS PIPE ALRM TERM USR1 USR2 XCPU VTALRM PROF; do
+    num=$(kill -l $sig)
+    type_line $s "clear"
+    run_eck_watched $s "2>err-$sig.txt"
+    expect_screen $s "$MENU" || return
+    pid=$(watched_pid $s) || { fail "SIG$sig: no eck process"; return; }
+    kill -s $sig "$pid"
+    if ! wait_for $s "ended by signal $num" 10 2>/dev/null; then
+      case $sig in
+        SEGV | BUS | FPE)
+          if grep -q "Sanitizer:DEADLYSIGNAL" "$d/err-$sig.txt" && grep -q "ERROR: .*Sanitizer: $sig" "$d/err-$sig.txt"; then
+            wait_for $s "ended with status" 5 || fail "SIG$sig: eck did not end"
+          else
+            fail "SIG$sig: not ended by the signal: $(screen $s | grep ended)"
+          fi
+          ;;
+        *) fail "SIG$sig: not ended by the signal: $(screen $s | grep ended)" ;;
+      esac
+    fi
+    check_terminal $s "$d"
+  done
+}
+
+# Stopped while a choice waits, by the stop signal (the terminal is given
+# back before the process stops) or by one that cannot be handled, then
+# continued with fg: the terminal is taken again, the screen drawn whole as
+# it was, and the keys read as keys.
+stop_and_continue() {
+  local d s=stop_and_continue sig before
+  d=$(new_dir stop)
+  start $s "$d" || return
+  for sig in TSTP STOP; do
+    type_line $s "clear"
+    run_eck $s
+    expect_screen $s "$MENU" || return
+    sleep 0.3
+    before=$(screen $s)
+    kill -s $sig "$(eck_pid $s)"
+    expect_screen $s "Stopped" || return
+    [ $sig = TSTP ] && check_terminal $s "$d"
+    type_line $s "fg"
+    expect_screen $s "$MENU" || return
+    local i
+    for ((i = 0; i < 40; i++)); do
+      [ "$before" = "$(screen $s)" ] && break
+      sleep 0.05
+    done
+    [ "$before" = "$(screen $s)" ] || { fail "SIG$sig: the screen was not drawn whole after fg"; screen $s >&2; }
+    keys $s Down
+    marker_at $s 5 || fail "SIG$sig: a key after fg did not move the marker: cursor at $(cursor $s)"
+    keys $s Escape
+    sleep 0.3
+    keys $s Enter
+    # The shell went on with the command line when the run stopped; the
+    # status of fg is the run's.
+    type_line $s "echo fg-rc=\$?"
+    wait_for $s "fg-rc=0" || fail "SIG$sig: eck did not end with status 0 after fg"
     check_terminal $s "$d"
   done
 }
@@ -340,5 +434,5 @@ message_on_signal() {
 }
 
 run_scenarios frame_and_cursor too_small colours no_colour_terminal redraw key_input signals_in_choice \
-  message_on_signal ctrl_c refused
+  endless_sequence ending_signals stop_and_continue message_on_signal ctrl_c refused
 harness_finish
