@@ -115,7 +115,7 @@ TEST(KeyDecoder, EndlessSequenceIsGivenUpAfterABoundedNumberOfBytes) {
     std::vector<int> got;
     auto drain = [&](K::Millis now) {
       while (auto k = d.peek(now)) {
-        got.push_back(k->data >> 8);
+        got.push_back(k->data.scan_code());
         d.pop();
       }
     };
@@ -136,13 +136,13 @@ TEST(KeyDecoder, EndlessSequenceIsGivenUpAfterABoundedNumberOfBytes) {
   // Digits typed after a pause are keys again.
   KeyDecoder d;
   d.feed("\x1b[" + std::string(40, '1'), 0);
-  EXPECT_EQ(d.peek(0)->data >> 8, kScanOther);
+  EXPECT_EQ(d.peek(0)->data.scan_code(), kScanOther);
   d.pop();
   EXPECT_FALSE(d.peek(0)) << "the rest of the sequence is passed over";
   d.feed("1", K::kSequenceLimit);
   auto k = d.peek(K::kSequenceLimit);
   ASSERT_TRUE(k);
-  EXPECT_EQ(k->data & 0xff, '1');
+  EXPECT_EQ(k->data.character(), '1');
 
   // The longest sequence that is still a key stays one key.
   EXPECT_EQ(scans("\x1b[" + std::string(K::kSequenceBytes - 3, '1') + "~x"),
