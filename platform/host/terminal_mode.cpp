@@ -17,7 +17,7 @@ namespace platform::terminal_mode {
 namespace {
 
 // Signals sent to end the program. Each gives the terminal back, then ends
-// the program as that signal ends it.
+// the program with the status a shell gives for that signal.
 constexpr int kEnding[] = {SIGHUP, SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
                            SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 // Signals of a fault in the program itself. They give the terminal back too,
@@ -109,7 +109,7 @@ void end_child(int sig) {
 }
 
 // Ends the program as sig ends it, with the disposition it had before ours
-// (the default, or a sanitizer's handler for a fault).
+// (the default, which may dump core, or a sanitizer's handler).
 void end_as(int sig, const struct sigaction& disposition) {
   sigaction(sig, &disposition, nullptr);
   raise(sig);
@@ -120,6 +120,8 @@ void end_as(int sig, const struct sigaction& disposition) {
   _exit(128 + sig);  // reached only when that disposition let the program go on
 }
 
+// The run ends at once with the terminal given back, and with the status a
+// shell gives a program ended by that signal.
 extern "C" void on_ending_signal(int sig) {
   const bool had_child = g_child > 0;
   end_child(sig);
@@ -127,10 +129,7 @@ extern "C" void on_ending_signal(int sig) {
   // child that may have left it in a mode of its own.
   if (g_active || had_child) leave_now();
   if (g_at_ending) g_at_ending();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  end_as(sig, dfl);
+  _exit(128 + sig);
 }
 
 extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {

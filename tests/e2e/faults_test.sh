@@ -285,8 +285,8 @@ EOF
 # eck started by another program, so that it does not lead its process
 # group, and ended by a signal while the editor runs: the signal is passed
 # on to the editor, which ends with it; an editor that ignores it is ended
-# after a short wait. eck ends as the signal ends it, and leaves no editor
-# behind and the terminal restored.
+# after a short wait. eck ends with the status of that signal, and leaves
+# no editor behind and the terminal restored.
 editor_of_a_script() {
   local kind sig
   for kind in ends ignores; do
@@ -313,7 +313,7 @@ editor_of_a_script() {
       editor=$(cat "$d/editor.pid")
       num=$(kill -l $sig)
       kill -s $sig "$pid"
-      wait_for $s "ended by signal $num" || fail "$kind, SIG$sig: eck did not end by the signal"
+      wait_for $s "ended with status $((128 + num))" || fail "$kind, SIG$sig: eck did not end with status $((128 + num))"
       no_process_left "$pid" "$editor"
       if [ $kind = ends ]; then
         grep -qx $sig "$d/editor.got" 2>/dev/null || fail "$kind, SIG$sig: the editor was not given the signal"

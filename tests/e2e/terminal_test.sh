@@ -340,32 +340,30 @@ signals_in_choice() {
 
 # Every signal that ends the program, sent while a choice waits: the
 # terminal is restored (normal screen, cursor shown, keypad mode off, a sane
-# line discipline) and the program ends as that signal ends it, so that its
-# parent sees the signal, not an exit status. A fault signal whose report a
-# sanitizer build writes ends with that report instead.
+# line discipline) and the program ends with the status a shell gives for
+# that signal; a signal of a fault in the program ends it as that fault
+# does, by the signal itself (the core dump kept), or, in a sanitizer build
+# that reports the fault, with that report.
 ending_signals() {
-  local d s=ending_signals sig num pid
+  local d s=ending_signals sig num pid want
   d=$(new_dir ending)
   start $s "$d" || return
   type_line $s "ulimit -c 0"
   for sig in HUP INT QUIT ILL ABRT FPE SEGV BUS PIPE ALRM TERM USR1 USR2 XCPU VTALRM PROF; do
     num=$(kill -l $sig)
+    case $sig in
+      ILL | ABRT | FPE | SEGV | BUS) want="ended by signal $num" ;;
+      *) want="ended with status $((128 + num))" ;;
+    esac
     type_line $s "clear"
     run_eck_watched $s "2>err-$sig.txt"
     expect_screen $s "$MENU" || return
     pid=$(watched_pid $s) || { fail "SIG$sig: no eck process"; return; }
     kill -s $sig "$pid"
-    if ! wait_for $s "ended by signal $num" 10 2>/dev/null; then
-      case $sig in
-        SEGV | BUS | FPE)
-          if grep -q "Sanitizer:DEADLYSIGNAL" "$d/err-$sig.txt" && grep -q "ERROR: .*Sanitizer: $sig" "$d/err-$sig.txt"; then
-            wait_for $s "ended with status" 5 || fail "SIG$sig: eck did not end"
-          else
-            fail "SIG$sig: not ended by the signal: $(screen $s | grep ended)"
-          fi
-          ;;
-        *) fail "SIG$sig: not ended by the signal: $(screen $s | grep ended)" ;;
-      esac
+    expect_screen $s "ended " || return
+    if ! screen $s | grep -qF "$want"; then
+      grep -q "ERROR: .*Sanitizer: $sig" "$d/err-$sig.txt" ||
+        fail "SIG$sig: $(screen $s | grep ended), not $want"
     fi
     check_terminal $s "$d"
   done
