@@ -101,7 +101,7 @@ bool read_encoding(const std::string& sys_name, bool& utf8) {
   auto in = platform::services().files->open_read(sys_name);
   if (!in) return false;
   Utf8Guess guess;
-  std::array<char, 64 * 1024> buf{};
+  std::array<char, 64 * 1024> buf;  // filled by each read before it is looked at
   for (;;) {
     std::ptrdiff_t n = in->read(buf);
     if (n < 0) return false;

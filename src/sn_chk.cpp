@@ -113,8 +113,14 @@ CheckStr::Words find_words(std::string_view text, char sep) {
   while (words.count < CheckStr::kMaxTokens) {
     while (p < end && *p == sep) ++p;
     if (p == end) break;
-    const auto* stop = static_cast<const char*>(std::memchr(p, sep, static_cast<std::size_t>(end - p)));
-    if (!stop) stop = end;
+    // Most tokens are short: their first bytes are looked at one by one, and
+    // only a longer token's end is searched for.
+    const char* stop = p;
+    for (const char* const near = std::min(end, p + 16); stop < near && *stop != sep;) ++stop;
+    if (stop < end && *stop != sep) {
+      stop = static_cast<const char*>(std::memchr(stop, sep, static_cast<std::size_t>(end - stop)));
+      if (!stop) stop = end;
+    }
     const auto k = static_cast<std::size_t>(words.count++);
     words.start[k] = static_cast<std::uint8_t>(p - begin);
     words.size[k] = static_cast<std::uint8_t>(stop - p);
