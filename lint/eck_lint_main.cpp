@@ -1,17 +1,43 @@
 // eck-lint: the check of eck for many data files at once, without a screen.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "lint/lint_check.h"
+#include "lint/lint_cpus.h"
 #include "lint/lint_jobs.h"
 #include "lint/lint_options.h"
+#include "lint/lint_paths.h"
 #include "lint/lint_report.h"
+#include "lint/lint_stdin.h"
 #include "lint/lint_text.h"
 
 namespace {
 
 void put_err(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stderr); }
+
+std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FILE* out, lint::Charset cs) {
+  switch (opt.format) {
+    case lint::Format::Json:
+      return std::make_unique<lint::JsonReporter>(out, ECK_VERSION);
+    case lint::Format::Gcc:
+      return std::make_unique<lint::GccReporter>(out, cs);
+    case lint::Format::Github:
+      return std::make_unique<lint::GithubReporter>(out);
+    case lint::Format::Sarif:
+      return std::make_unique<lint::SarifReporter>(out, ECK_VERSION);
+    case lint::Format::Text:
+      break;
+  }
+  return std::make_unique<lint::TextReporter>(out, cs, opt.quiet);
+}
 
 }  // namespace
 
@@ -19,16 +45,16 @@ int main(int argc, char** argv) {
   // The locale only decides how text goes out; the check itself runs in the
   // C locale, as eck's does, so no byte is judged differently.
   std::setlocale(LC_CTYPE, "");
-  const lint::Charset cs = lint::locale_charset();
+  const lint::Charset locale_cs = lint::locale_charset();
   std::setlocale(LC_CTYPE, "C");
 
   lint::ParseResult parsed = lint::parse_options({argv + (argc > 0 ? 1 : 0), argv + argc});
   if (!parsed.error.empty()) {
-    put_err("eck-lint: " + lint::host_out(parsed.error, cs) +
+    put_err("eck-lint: " + lint::host_out(parsed.error, locale_cs) +
             "\nTry 'eck-lint --help' for more information.\n");
     return 2;
   }
-  const lint::Options& opt = parsed.options;
+  lint::Options& opt = parsed.options;
   if (opt.help) {
     std::fputs(lint::usage_text().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
@@ -37,29 +63,63 @@ int main(int argc, char** argv) {
     std::printf("eck-lint %s\n", ECK_VERSION);
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
+  const lint::Charset cs = opt.encoding.value_or(locale_cs);
+  // Without a path the current directory is checked; only a path the user
+  // named is an error when it holds no data file.
+  const bool named = !opt.paths.empty();
+  if (!named) opt.paths.emplace_back(".");
 
-  std::unique_ptr<lint::Reporter> reporter;
-  if (opt.format == lint::Format::Json)
-    reporter = std::make_unique<lint::JsonReporter>(stdout, ECK_VERSION);
-  else
-    reporter = std::make_unique<lint::TextReporter>(stdout, cs, opt.quiet);
+  std::FILE* out = stdout;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out_file(nullptr, &std::fclose);
+  if (opt.output) {
+    out_file.reset(std::fopen(opt.output->c_str(), "wb"));
+    if (!out_file) {
+      put_err("eck-lint: " + lint::host_out(*opt.output, cs) + ": " + std::strerror(errno) + "\n");
+      return 2;
+    }
+    out = out_file.get();
+  }
+  std::unique_ptr<lint::Reporter> reporter = make_reporter(opt, out, cs);
 
+  lint::RunCounts counts;
   int status = 0;
   auto report = [&](lint::FileReport& r) {
     reporter->file(r);
     // The findings come out before the messages about them.
-    std::fflush(stdout);
-    put_err(lint::error_lines(r, cs));
+    std::fflush(out);
+    put_err(lint::error_lines(r, cs, !reporter->shows_utf8_warning()));
+    counts.add(r);
+    const bool warned = r.warnings > 0 || r.not_shift_jis;
     if (!r.readable)
       status = 2;
-    else if (r.errors != 0 && status == 0)
+    else if ((r.errors != 0 || (opt.strict && warned)) && status == 0)
       status = 1;
   };
 
-  lint::check_paths(opt.paths, opt.write_log, opt.jobs > 0 ? opt.jobs : lint::default_jobs(), report);
+  // Every path is looked at first; the reports then come in the order of
+  // the command line, each report made beforehand (a path that cannot be
+  // read, standard input) in its place.
+  lint::Plan plan = lint::plan_paths(opt.paths, opt.recursive, named,
+                                     [&] { return lint::check_stdin(opt.stdin_name.value_or("<stdin>")); });
+  if (!plan.error.empty()) {
+    put_err("eck-lint: " + plan.error + "\n");
+    return 2;
+  }
+  for (const std::string& path : plan.nested)
+    put_err("eck-lint: " + lint::host_out(path, cs) + ": its subdirectories hold data files too; -r checks them\n");
+  std::string notice;
+  const int jobs = lint::worker_count(opt.jobs, notice);
+  put_err(notice);
+  lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report);
   reporter->finish();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    put_err("eck-lint: cannot write the standard output\n");
+  if (counts.files + counts.unreadable > 1) put_err(counts.line());
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    put_err(opt.output ? "eck-lint: cannot write " + lint::host_out(*opt.output, cs) + "\n"
+                       : std::string("eck-lint: cannot write the standard output\n"));
+    return 2;
+  }
+  if (out_file && std::fclose(out_file.release()) != 0) {
+    put_err("eck-lint: cannot write " + lint::host_out(*opt.output, cs) + "\n");
     return 2;
   }
   return status;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "lint/lint_codes.h"
 #include "lint/lint_text.h"
 #include "platform/host/host_services.h"
 #include "platform/names.h"
@@ -204,6 +205,7 @@ FileReport Runner::check(const Target& target, bool write_log) {
   report.errors = cm->cb_errors;
   report.line = cm->cb_line;
   report.interrupted = cm->cb_errors > eck::kErrorLimit;
+  place_findings(report, cm->ds_headlines, cm->f_problems);
   if (cm->ds_unreadable) report.readable = false;
   if (cm->cb_errors != 0 && write_log) {
     if (cm->cl_save() == 0) report.log = target.prefix + platform::host_name(eck::text_of(cm->f_logname));

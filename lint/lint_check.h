@@ -28,6 +28,9 @@ struct Finding {
   int line = 0;          // 0: about the file as a whole
   std::string text;      // the log text in the system's Shift-JIS bytes, without a line number
   bool warning = false;  // counts no error
+  // The line the formats for tools show it at: line, or for a finding about
+  // the whole file the line it concerns; 0 when none fits.
+  int place = 0;
 };
 
 struct FileReport {

@@ -1,7 +1,6 @@
 #include "lint/lint_jobs.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -15,7 +14,6 @@
 #include <thread>
 #include <utility>
 
-#include "lint/lint_paths.h"
 #include "platform/names.h"
 
 namespace lint {
@@ -101,11 +99,6 @@ bool start_thread(std::vector<std::thread>& threads, std::function<void()> job) 
 
 }  // namespace
 
-int default_jobs() {
-  long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp(n, 1L, 16L));
-}
-
 void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
                const std::function<void(FileReport&)>& done) {
   jobs = std::clamp(jobs, 1, static_cast<int>(std::max<std::size_t>(targets.size(), 1)));
@@ -145,32 +138,17 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
   for (std::thread& t : threads) t.join();
 }
 
-void check_paths(const std::vector<std::string>& paths, bool write_log, int jobs,
-                 const std::function<void(FileReport&)>& done) {
-  std::vector<Target> targets;
-  // Each unreadable path's report, with the number of targets before it.
-  std::vector<std::pair<std::size_t, FileReport>> unreadable;
-  for (const std::string& path : paths) {
-    Expanded e = expand_path(path);
-    if (!e.error.empty()) {
-      FileReport r;
-      r.path = path;
-      r.readable = false;
-      r.messages.push_back(e.error);
-      unreadable.emplace_back(targets.size(), std::move(r));
-    }
-    for (Target& t : e.targets) targets.push_back(std::move(t));
-  }
-  std::size_t next_unreadable = 0, reported = 0;
-  auto report_unreadable_before = [&](std::size_t position) {
-    for (; next_unreadable < unreadable.size() && unreadable[next_unreadable].first <= position; ++next_unreadable)
-      done(unreadable[next_unreadable].second);
+void check_in_order(const std::vector<Target>& targets, std::vector<MadeReport>& made, bool write_log, int jobs,
+                    const std::function<void(FileReport&)>& done) {
+  std::size_t next_made = 0, reported = 0;
+  auto report_made_before = [&](std::size_t position) {
+    for (; next_made < made.size() && made[next_made].first <= position; ++next_made) done(made[next_made].second);
   };
   check_all(targets, write_log, jobs, [&](FileReport& r) {
-    report_unreadable_before(reported++);
+    report_made_before(reported++);
     done(r);
   });
-  report_unreadable_before(targets.size());
+  report_made_before(targets.size());
 }
 
 }  // namespace lint

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "lint/lint_check.h"
+#include "lint/lint_paths.h"
 
 namespace lint {
-
-// The number of workers worth starting on this machine.
-int default_jobs();
 
 // Checks every target and hands each report to done, on the calling thread,
 // in the targets' order. With more than one job the targets are shared out
@@ -24,10 +22,9 @@ int default_jobs();
 void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
                const std::function<void(FileReport&)>& done);
 
-// Every path of the command line is looked at first, then the data files
-// they give are checked as check_all checks them; done has every report in
-// the order of the command line, each path that cannot be read in its place.
-void check_paths(const std::vector<std::string>& paths, bool write_log, int jobs,
-                 const std::function<void(FileReport&)>& done);
+// Checks the targets as check_all does; done has every report in order,
+// each made report in its place among them (made is in that order).
+void check_in_order(const std::vector<Target>& targets, std::vector<MadeReport>& made, bool write_log, int jobs,
+                    const std::function<void(FileReport&)>& done);
 
 }  // namespace lint

@@ -1,5 +1,7 @@
 #include "lint/lint_options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <string_view>
 
@@ -7,12 +9,68 @@ namespace lint {
 
 namespace {
 
+enum LongOnly { kVersion = 256, kNoLog, kFormat, kEncoding, kStdinName, kStrict };
+
+constexpr option kLong[] = {
+    {"format", required_argument, nullptr, kFormat},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"no-log", no_argument, nullptr, kNoLog},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"output", required_argument, nullptr, 'o'},
+    {"encoding", required_argument, nullptr, kEncoding},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"stdin-filename", required_argument, nullptr, kStdinName},
+    {"strict", no_argument, nullptr, kStrict},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading colon has a missing value reported as ':' rather than '?'.
+constexpr const char* kShort = ":hqj:o:r";
+
 bool parse_jobs(std::string_view text, int& jobs) {
   int n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  // A number too large for an int is still a number: it is held to the
+  // bound on workers like any other large one.
+  if (ec == std::errc::result_out_of_range && end == text.data() + text.size() && !text.empty() &&
+      text[0] != '-') {
+    jobs = INT32_MAX;
+    return true;
+  }
   if (ec != std::errc() || end != text.data() + text.size() || n < 1) return false;
   jobs = n;
   return true;
+}
+
+bool parse_format(std::string_view text, Format& format) {
+  struct Name {
+    std::string_view name;
+    Format format;
+  };
+  static constexpr Name kNames[] = {{"text", Format::Text},
+                                    {"json", Format::Json},
+                                    {"gcc", Format::Gcc},
+                                    {"github", Format::Github},
+                                    {"sarif", Format::Sarif}};
+  for (const Name& n : kNames)
+    if (n.name == text) {
+      format = n.format;
+      return true;
+    }
+  return false;
+}
+
+// The long option an unknown or ambiguous word names, for the message.
+std::string long_option_error(std::string_view word) {
+  std::string_view name = word.substr(2, word.find('=') == std::string_view::npos ? std::string_view::npos
+                                                                                  : word.find('=') - 2);
+  std::string matches;
+  for (const option* o = kLong; o->name; ++o)
+    if (std::string_view(o->name).starts_with(name)) matches += std::string(" --") + o->name;
+  if (!name.empty() && matches.find(' ', 1) != std::string::npos)
+    return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + matches;
+  return "unknown option '" + std::string(word) + "'";
 }
 
 }  // namespace
@@ -20,43 +78,88 @@ bool parse_jobs(std::string_view text, int& jobs) {
 ParseResult parse_options(std::span<const char* const> args) {
   ParseResult r;
   Options& o = r.options;
-  bool options_end = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view a = args[i];
-    if (options_end || a.size() < 2 || a[0] != '-') {
-      o.paths.emplace_back(a);  // "-" alone is a path as well
-      continue;
-    }
-    if (a == "--") {
-      options_end = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--quiet" || a == "-q") {
-      o.quiet = true;
-    } else if (a == "--no-log") {
-      o.write_log = false;
-    } else if (a == "--format=text") {
-      o.format = Format::Text;
-    } else if (a == "--format=json") {
-      o.format = Format::Json;
-    } else if (a.starts_with("--jobs=") || a.starts_with("-j")) {
-      std::string_view n = a.starts_with("--jobs=") ? a.substr(7) : a.substr(2);
-      if (a == "-j" && i + 1 < args.size()) n = args[++i];
-      if (!parse_jobs(n, o.jobs)) {
-        r.error = "--jobs takes a number of at least 1, as --jobs=4 or -j 4";
-        return r;
+  // getopt_long reorders the words it is given, so it gets a copy of the
+  // list, with a program name in front.
+  std::vector<char*> argv;
+  std::vector<std::string> words(args.begin(), args.end());
+  std::string program = "eck-lint";
+  argv.push_back(program.data());
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size() - 1);
+
+  opterr = 0;  // the messages are this program's own
+  optind = 0;  // a fresh scan, however often this runs
+  int index = 0;
+  for (int c; (c = getopt_long(argc, argv.data(), kShort, kLong, &index)) != -1;) {
+    const std::string_view value = optarg ? optarg : "";
+    switch (c) {
+      case 'h':
+        o.help = true;
+        break;
+      case kVersion:
+        o.version = true;
+        break;
+      case 'q':
+        o.quiet = true;
+        break;
+      case kNoLog:
+        o.write_log = false;
+        break;
+      case 'r':
+        o.recursive = true;
+        break;
+      case kStrict:
+        o.strict = true;
+        break;
+      case kFormat:
+        if (!parse_format(value, o.format)) {
+          r.error = "--format takes text, json, gcc, github or sarif, as --format=gcc";
+          return r;
+        }
+        break;
+      case 'j':
+        if (!parse_jobs(value, o.jobs)) {
+          r.error = "--jobs takes a number of at least 1, as --jobs=4 or -j 4";
+          return r;
+        }
+        break;
+      case 'o':
+        if (value.empty()) {
+          r.error = "--output takes the name of a file";
+          return r;
+        }
+        o.output = std::string(value);
+        break;
+      case kEncoding: {
+        Charset cs;
+        if (value == "locale") {
+          o.encoding.reset();
+        } else if (charset_named(value, cs)) {
+          o.encoding = cs;
+        } else {
+          r.error = "--encoding takes utf-8, shift-jis, euc-jp or locale";
+          return r;
+        }
+        break;
       }
-    } else if (a.starts_with("--format")) {
-      r.error = "--format takes text or json, as --format=text or --format=json";
-      return r;
-    } else {
-      r.error = "unknown option " + std::string(a);
-      return r;
+      case kStdinName:
+        o.stdin_name = std::string(value);
+        break;
+      case ':':
+        r.error = (optopt >= 256 || optopt == 0) ? "option '" + std::string(argv[optind - 1]) + "' needs a value"
+                                                 : std::string("option -") + static_cast<char>(optopt) +
+                                                       " needs a value";
+        return r;
+      default:  // '?'
+        if (optopt != 0)
+          r.error = std::string("unknown option -") + static_cast<char>(optopt);
+        else
+          r.error = long_option_error(argv[optind - 1]);
+        return r;
     }
   }
-  if (o.paths.empty()) o.paths.emplace_back(".");
+  for (int i = optind; i < argc; ++i) o.paths.emplace_back(argv[static_cast<std::size_t>(i)]);
   return r;
 }
 
@@ -64,18 +167,29 @@ std::string usage_text() {
   return "Usage: eck-lint [OPTION]... [PATH]...\n"
          "Check exercise data files (*.eds) as eck does, without a screen.\n"
          "A PATH is a data file or a directory, whose data files are all checked;\n"
-         "with no PATH the current directory is checked.\n"
+         "- is standard input. With no PATH the current directory is checked.\n"
          "\n"
-         "  --format=text   one line per finding, PATH:LINE: TEXT or PATH: TEXT (default)\n"
-         "  --format=json   one JSON document on the standard output\n"
-         "  -q, --quiet     print only the summary line of each file with errors (text)\n"
-         "      --no-log    write no error log beside the data files\n"
-         "  -j, --jobs=N    check N files at a time (default: one per processor)\n"
-         "  -h, --help      show this help and exit\n"
-         "      --version   show the version and exit\n"
+         "      --format=FMT   text: PATH:LINE: TEXT or PATH: TEXT, the log's texts (default)\n"
+         "                     json: one JSON document\n"
+         "                     gcc: PATH:LINE:1: error: TEXT [CODE], for editors\n"
+         "                     github: workflow commands that annotate the files\n"
+         "                     sarif: one SARIF 2.1.0 log, for code scanning\n"
+         "  -o, --output=FILE  write the report to FILE instead of the standard output\n"
+         "      --encoding=ENC text and gcc output in utf-8, shift-jis, euc-jp or locale\n"
+         "                     (default: locale, UTF-8 where it cannot show Japanese)\n"
+         "  -r, --recursive    check the data files in subdirectories too\n"
+         "      --stdin-filename=NAME  the name standard input (-) has in the report\n"
+         "      --strict       warnings count as errors for the exit status\n"
+         "  -q, --quiet        print only the summary line of each file with errors (text)\n"
+         "      --no-log       write no error log beside the data files\n"
+         "  -j, --jobs=N       check N files at a time (default: one per processor\n"
+         "                     this run may use)\n"
+         "  -h, --help         show this help and exit\n"
+         "      --version      show the version and exit\n"
          "\n"
-         "Exit status: 0 when no file has errors, 1 when some file has errors,\n"
-         "2 on a usage error or when a path cannot be read.\n";
+         "Exit status: 0 when no file has errors, 1 when some file has errors\n"
+         "(or warnings, with --strict), 2 on a usage error, when a path cannot be\n"
+         "read or when a path holds no data file.\n";
 }
 
 }  // namespace lint

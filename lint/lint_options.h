@@ -1,13 +1,16 @@
 // The command line of eck-lint.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "lint/lint_text.h"
+
 namespace lint {
 
-enum class Format { Text, Json };
+enum class Format { Text, Json, Gcc, Github, Sarif };
 
 struct Options {
   Format format = Format::Text;
@@ -15,8 +18,13 @@ struct Options {
   bool write_log = true;
   bool help = false;
   bool version = false;
-  int jobs = 0;                    // worker threads; 0: as many as the machine has processors
-  std::vector<std::string> paths;  // the current directory when none is given
+  bool recursive = false;
+  bool strict = false;                  // warnings count as errors for the exit status
+  int jobs = 0;                         // worker threads; 0: as many as the processors the run may use
+  std::optional<Charset> encoding;      // none: as the locale says
+  std::optional<std::string> output;    // the report's file instead of the standard output
+  std::optional<std::string> stdin_name;  // the name standard input ("-") has in the report
+  std::vector<std::string> paths;       // none: the current directory is checked
 };
 
 struct ParseResult {
@@ -24,8 +32,10 @@ struct ParseResult {
   std::string error;  // empty when the command line is good
 };
 
-// Options may stand anywhere among the paths; "--" ends them, so a path that
-// begins with "-" can still be named.
+// GNU option syntax: options may stand anywhere among the paths, long ones
+// may be abbreviated and take their value after "=" or as the next word,
+// short ones may be grouped (-qj2); "--" ends them, so a path that begins
+// with "-" can still be named. "-" alone is standard input.
 ParseResult parse_options(std::span<const char* const> args);
 
 // The usage text for --help.

@@ -1,5 +1,6 @@
 #include "lint/lint_paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,46 +22,99 @@ std::string data_file_pattern() {
   return std::string(eck::text_of(files.f_pattern));
 }
 
-Expanded expand_directory(const std::string& path) {
-  Expanded out;
+std::string with_slash(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
+
+// The data files of one directory, sorted, added to out; false, with the
+// reason, when the directory cannot be read.
+bool data_files(const std::string& path, std::vector<Target>& out, std::string& error) {
   // The search below reports an unreadable directory as an empty one.
   platform::OpenDirectory dir(path, platform::OpenDirectory::Use::Listing);
   if (dir.fd() < 0) {
-    out.error = std::strerror(dir.error());
-    return out;
+    error = std::strerror(dir.error());
+    return false;
   }
-  std::string prefix = path == "." ? "" : path.ends_with('/') ? path : path + "/";
+  std::string prefix = path == "." ? "" : with_slash(path);
   platform::HostFiles files;
   files.set_root(dir.fd());
   platform::FindRecord rec;
   auto listing = std::make_shared<std::vector<std::string>>();
+  const std::size_t first = out.size();
   for (int r = files.findfirst(data_file_pattern(), 0, rec); r == 0; r = files.findnext(rec)) {
-    out.targets.push_back({path, prefix, platform::host_name(rec.name), rec.name, listing});
-    listing->push_back(out.targets.back().host_name);
+    out.push_back({path, prefix, platform::host_name(rec.name), rec.name, listing});
+    listing->push_back(out.back().host_name);
   }
-  std::sort(out.targets.begin(), out.targets.end(),
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
             [](const Target& a, const Target& b) { return a.host_name < b.host_name; });
-  return out;
+  return true;
+}
+
+// The subdirectories of a directory as paths, sorted by name: no hidden
+// ones and no symbolic links.
+std::vector<std::string> subdirectories(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      struct stat st {};
+      if (!name.empty() && name[0] != '.' && lstat((with_slash(path) + name).c_str(), &st) == 0 &&
+          S_ISDIR(st.st_mode))
+        names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  for (std::string& n : names) n = path == "." ? n : with_slash(path) + n;
+  return names;
+}
+
+void expand_tree(const std::string& path, Expanded& out) {
+  std::string error;
+  if (!data_files(path, out.targets, error)) {
+    out.unreadable.push_back({path, error});
+    return;
+  }
+  for (const std::string& sub : subdirectories(path)) expand_tree(sub, out);
+}
+
+// Whether any directory below this one holds a data file.
+bool nested_data_files(const std::string& path) {
+  for (const std::string& sub : subdirectories(path)) {
+    std::vector<Target> found;
+    std::string error;
+    if ((data_files(sub, found, error) && !found.empty()) || nested_data_files(sub)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-Expanded expand_path(const std::string& path) {
+Expanded expand_path(const std::string& path, bool recursive) {
   Expanded out;
   struct stat st {};
   if (path.empty()) {
-    out.error = std::strerror(ENOENT);
+    out.unreadable.push_back({path, std::strerror(ENOENT)});
     return out;
   }
   if (stat(path.c_str(), &st) != 0) {
-    out.error = std::strerror(errno);
+    out.unreadable.push_back({path, std::strerror(errno)});
     return out;
   }
-  if (S_ISDIR(st.st_mode)) return expand_directory(path);
+  if (S_ISDIR(st.st_mode)) {
+    if (recursive) {
+      expand_tree(path, out);
+    } else {
+      std::string error;
+      if (!data_files(path, out.targets, error))
+        out.unreadable.push_back({path, error});
+      else
+        out.nested = nested_data_files(path);
+    }
+    return out;
+  }
   // A pipe or a device could block the check or give other bytes to each
   // pass; only what eck's menu would list is checked.
   if (!S_ISREG(st.st_mode)) {
-    out.error = "not an ordinary file";
+    out.unreadable.push_back({path, "not an ordinary file"});
     return out;
   }
   std::size_t slash = path.rfind('/');
@@ -78,6 +132,42 @@ Expanded expand_path(const std::string& path) {
   t.sys_name = platform::name_registry().adopt_listing(*t.listing)[0];
   out.targets.push_back(std::move(t));
   return out;
+}
+
+namespace {
+
+FileReport unreadable_report(const std::string& path, const std::string& message) {
+  FileReport r;
+  r.path = path;
+  r.readable = false;
+  r.messages.push_back(message);
+  return r;
+}
+
+}  // namespace
+
+Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool named,
+                const std::function<FileReport()>& from_stdin) {
+  Plan plan;
+  bool stdin_taken = false;
+  for (const std::string& path : paths) {
+    if (path == "-") {
+      if (stdin_taken) {
+        plan.error = "standard input (-) can be named only once";
+        return plan;
+      }
+      stdin_taken = true;
+      plan.made.emplace_back(plan.targets.size(), from_stdin());
+      continue;
+    }
+    Expanded e = expand_path(path, recursive);
+    for (const auto& u : e.unreadable) plan.made.emplace_back(plan.targets.size(), unreadable_report(u.path, u.error));
+    if (e.nested) plan.nested.push_back(path);
+    if (named && e.unreadable.empty() && e.targets.empty())
+      plan.made.emplace_back(plan.targets.size(), unreadable_report(path, "no data file (*.eds) here"));
+    for (Target& t : e.targets) plan.targets.push_back(std::move(t));
+  }
+  return plan;
 }
 
 }  // namespace lint

@@ -1,7 +1,9 @@
 // The paths of the command line turned into the data files to check.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lint/lint_check.h"
@@ -9,13 +11,41 @@
 namespace lint {
 
 struct Expanded {
+  struct Unreadable {
+    std::string path;
+    std::string error;  // why it cannot be read
+  };
   std::vector<Target> targets;
-  std::string error;  // why the path cannot be read; empty when it can
+  std::vector<Unreadable> unreadable;  // the path itself, or a directory below it
+  // A directory, searched without its subdirectories, has some below it
+  // that hold data files.
+  bool nested = false;
 };
 
 // A file is one target, whatever its name. A directory gives its data files,
 // found as eck's menu finds them (the same search of "*.eds" in it, ordinary
-// files only), every one of them, sorted by their names' bytes.
-Expanded expand_path(const std::string& path);
+// files only), every one of them, sorted by their names' bytes; with
+// recursive, then those of each subdirectory in the same way, the
+// subdirectories sorted by name, neither hidden ones nor symbolic links to
+// directories entered.
+Expanded expand_path(const std::string& path, bool recursive);
+
+// A report made before the checks (a path that cannot be read, standard
+// input), with the number of targets whose reports come before it.
+using MadeReport = std::pair<std::size_t, FileReport>;
+
+// What the paths of a command line give, in their order.
+struct Plan {
+  std::vector<Target> targets;
+  std::vector<MadeReport> made;     // in the order they are reported
+  std::vector<std::string> nested;  // directories whose subdirectories hold data files unchecked
+  std::string error;                // a command line that cannot be run; empty when it can
+};
+
+// Every path looked at before any is checked. A named path that yields no
+// data file is reported as not readable; "-" is standard input, whose
+// report from_stdin makes (it may be named once).
+Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool named,
+                const std::function<FileReport()>& from_stdin);
 
 }  // namespace lint

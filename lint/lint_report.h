@@ -1,10 +1,12 @@
-// The findings of eck-lint as lines of text or as one JSON document.
+// The findings of eck-lint in each of its formats.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "lint/lint_check.h"
+#include "lint/lint_codes.h"
 #include "lint/lint_text.h"
 
 namespace lint {
@@ -14,20 +16,45 @@ class Reporter {
   virtual ~Reporter() = default;
   virtual void file(const FileReport& report) = 0;
   virtual void finish() {}
+  // Whether the warning about a file in UTF-8 is among the findings of
+  // this format; where it is not, it goes to the standard error stream.
+  virtual bool shows_utf8_warning() const { return true; }
 };
 
 // PATH:LINE: TEXT for a finding on a line, PATH: TEXT for one about the
 // whole file, then a summary line for a file with errors; quiet keeps only
-// the summaries.
+// the summaries. The texts are the log's, byte for byte.
 class TextReporter : public Reporter {
  public:
   TextReporter(std::FILE* out, Charset cs, bool quiet) : out_(out), cs_(cs), quiet_(quiet) {}
   void file(const FileReport& report) override;
+  bool shows_utf8_warning() const override { return false; }
 
  private:
   std::FILE* out_;
   Charset cs_;
   bool quiet_;
+};
+
+// PATH:LINE:1: error: TEXT [CODE], the form compilers write and editors read.
+class GccReporter : public Reporter {
+ public:
+  GccReporter(std::FILE* out, Charset cs) : out_(out), cs_(cs) {}
+  void file(const FileReport& report) override;
+
+ private:
+  std::FILE* out_;
+  Charset cs_;
+};
+
+// The workflow commands a CI runner turns into annotations of the files.
+class GithubReporter : public Reporter {
+ public:
+  explicit GithubReporter(std::FILE* out) : out_(out) {}
+  void file(const FileReport& report) override;
+
+ private:
+  std::FILE* out_;
 };
 
 class JsonReporter : public Reporter {
@@ -44,12 +71,64 @@ class JsonReporter : public Reporter {
   bool first_ = true;
 };
 
+// One SARIF 2.1.0 log, written whole at the end.
+class SarifReporter : public Reporter {
+ public:
+  SarifReporter(std::FILE* out, std::string version) : out_(out), version_(std::move(version)) {}
+  void file(const FileReport& report) override;
+  void finish() override;
+
+ private:
+  std::FILE* out_;
+  std::string version_;
+  std::string results_;
+  std::string notices_;
+  bool all_read_ = true;
+};
+
+// A finding as the formats for tools give it.
+struct Shown {
+  const Rule* rule;  // nullptr for a finding of no known kind
+  std::string_view code;
+  bool warning;
+  int line;           // 0: none fits
+  std::string text;   // Shift-JIS bytes, or the host's bytes when host_text
+  bool host_text;
+};
+
+// The findings of a file for the formats for tools: the warning about a
+// file in UTF-8 first, then those of the check in order.
+std::vector<Shown> shown_findings(const FileReport& report);
+
 // One finding as a line of text, without its line end.
 std::string finding_line(const std::string& path, const Finding& f, Charset cs);
 // The summary of a file with errors, without its line end.
 std::string summary_line(const FileReport& report, Charset cs);
-// What goes to the standard error stream for a file: messages, the encoding
-// warning, the report that it could not be read. Each line ends with a line end.
-std::string error_lines(const FileReport& report, Charset cs);
+// What goes to the standard error stream for a file: messages, the warning
+// about UTF-8 when the format does not show it, the report that it could
+// not be read. Each line ends with a line end.
+std::string error_lines(const FileReport& report, Charset cs, bool with_utf8_warning);
+
+// The escapes of the workflow commands: in a message %, CR and LF; in a
+// property also ":" and ",".
+std::string github_message(std::string_view text);
+std::string github_property(std::string_view text);
+
+// A relative URI reference for a path: "./" taken off, every byte outside
+// the unreserved characters and "/" percent-encoded, so that no byte of the
+// name is lost.
+std::string uri_of_path(std::string_view path);
+
+// The counts of a whole run, for its closing summary.
+struct RunCounts {
+  int files = 0;
+  int with_errors = 0;
+  int unreadable = 0;
+  int errors = 0;
+  int warnings = 0;
+  void add(const FileReport& report);
+  // The summary line, with its line end.
+  std::string line() const;
+};
 
 }  // namespace lint

@@ -6,24 +6,75 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "platform/screen.h"
 
 namespace lint {
 
+namespace {
+
+bool same_name(std::string_view a, const char* b) {
+  // Names of character sets compared without case, hyphens and underscores.
+  auto next = [](std::string_view s, std::size_t& i) {
+    while (i < s.size() && (s[i] == '-' || s[i] == '_')) ++i;
+    return i < s.size() ? static_cast<char>(s[i] >= 'A' && s[i] <= 'Z' ? s[i] - 'A' + 'a' : s[i]) : '\0';
+  };
+  std::string_view bv(b);
+  std::size_t i = 0, j = 0;
+  for (;; ++i, ++j) {
+    char x = next(a, i), y = next(bv, j);
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
+
+}  // namespace
+
+bool charset_named(std::string_view name, Charset& cs) {
+  if (same_name(name, "utf-8")) {
+    cs = Charset::Utf8;
+  } else if (same_name(name, "shift-jis") || same_name(name, "sjis") || same_name(name, "cp932") ||
+             same_name(name, "windows-31j")) {
+    cs = Charset::ShiftJis;
+  } else if (same_name(name, "euc-jp")) {
+    cs = Charset::EucJp;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 Charset locale_charset() {
-  const char* cs = nl_langinfo(CODESET);
-  if (cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "UTF8") == 0)) return Charset::Utf8;
-  return Charset::ShiftJis;
+  const char* name = nl_langinfo(CODESET);
+  Charset cs = Charset::Utf8;
+  if (name && charset_named(name, cs)) return cs;
+  return Charset::Utf8;
 }
 
 namespace {
 
-// One conversion descriptor for the whole run; iconv keeps no state between
-// calls here since code page 932 has no shift states.
+// A conversion descriptor, opened once for each thread that converts: one
+// descriptor must never be used by two threads at once. Code page 932 and
+// EUC-JP have no shift states, so nothing is kept from one call to the next.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
 iconv_t cp932_decoder() {
-  static iconv_t cd = iconv_open("UTF-32LE", "CP932");
-  return cd;
+  thread_local Converter cd("UTF-32LE", "CP932");
+  return cd.get();
 }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -108,16 +159,96 @@ std::size_t utf8_length(unsigned char b) {
   return 0;
 }
 
-// Code points to UTF-8 for the terminal, controls and raw bytes escaped.
-std::string terminal_utf8(const std::u32string& text) {
+// A code point in the bytes of cs; false when cs has no such character.
+bool encode(char32_t c, Charset cs, std::string& out) {
+  if (cs == Charset::Utf8) {
+    put_utf8(out, c);
+    return true;
+  }
+  thread_local Converter to_cp932("CP932", "UTF-32LE");
+  thread_local Converter to_eucjp("EUC-JP", "UTF-32LE");
+  iconv_t cd = cs == Charset::ShiftJis ? to_cp932.get() : to_eucjp.get();
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::array<unsigned char, 4> in{static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                                  static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+  std::array<char, 8> buf{};
+  char* src = reinterpret_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char* dst = buf.data();
+  std::size_t dst_left = buf.size();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) || src_left != 0) return false;
+  out.append(buf.data(), buf.size() - dst_left);
+  return true;
+}
+
+// One character of the input, or one byte that forms none: its code point
+// (kRawByteBase + byte for the latter) and where its bytes lie.
+struct Piece {
+  char32_t c;
+  std::size_t pos;
+  std::size_t len;
+};
+
+std::vector<Piece> shift_jis_pieces(std::string_view bytes) {
+  std::vector<Piece> out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    unsigned char b = p[i];
+    std::size_t len = (platform::is_sjis_lead(b) && i + 1 < n && platform::is_sjis_trail(p[i + 1])) ? 2 : 1;
+    char32_t c = b;  // ASCII passes as it is, so a backslash stays a backslash
+    if (b < 0x80 || convert_cp932(p + i, len, c)) {
+      out.push_back({c, i, len});
+    } else {
+      // A pair code page 932 leaves unassigned is no character: neither of
+      // its bytes is read as one of its own.
+      for (std::size_t k = 0; k < len; ++k) out.push_back({kRawByteBase + p[i + k], i + k, 1});
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::vector<Piece> utf8_pieces(std::string_view bytes) {
+  std::vector<Piece> out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t c;
+    std::size_t len = utf8_sequence(p + i, bytes.size() - i, c);
+    if (len == 0) {
+      c = kRawByteBase + p[i];
+      len = 1;
+    }
+    out.push_back({c, i, len});
+    i += len;
+  }
+  return out;
+}
+
+std::u32string code_points(const std::vector<Piece>& pieces) {
+  std::u32string out;
+  out.reserve(pieces.size());
+  for (const Piece& piece : pieces) out += piece.c;
+  return out;
+}
+
+// The pieces of bytes (held in the character set from) for the output in
+// cs: a printable character in cs's bytes (its own bytes where from is cs),
+// anything else as \xHH for each of its bytes.
+std::string text_out(std::string_view bytes, const std::vector<Piece>& pieces, Charset from, Charset cs) {
   std::string out;
-  for (char32_t c : text) {
-    if (is_raw(c))
-      put_hex_escape(out, "\\x%02X", static_cast<unsigned>(c - kRawByteBase));
-    else if (is_control(c))
-      put_hex_escape(out, "\\x%02X", static_cast<unsigned>(c));
-    else
-      put_utf8(out, c);
+  out.reserve(bytes.size());
+  for (const Piece& piece : pieces) {
+    const std::string_view own = bytes.substr(piece.pos, piece.len);
+    if (!is_raw(piece.c) && !is_control(piece.c)) {
+      if (from == cs) {
+        out += own;
+        continue;
+      }
+      if (encode(piece.c, cs, out)) continue;
+    }
+    for (unsigned char b : own) put_hex_escape(out, "\\x%02X", b);
   }
   return out;
 }
@@ -154,42 +285,8 @@ std::string json_literal(const std::u32string& text) {
 
 }  // namespace
 
-std::u32string decode_shift_jis(std::string_view bytes) {
-  std::u32string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
-  for (std::size_t i = 0; i < n;) {
-    unsigned char b = p[i];
-    std::size_t len = (platform::is_sjis_lead(b) && i + 1 < n && platform::is_sjis_trail(p[i + 1])) ? 2 : 1;
-    char32_t c;
-    if (b < 0x80) {
-      c = b;  // ASCII passes as it is, so a backslash stays a backslash
-    } else if (!convert_cp932(p + i, len, c)) {
-      c = kRawByteBase + b;
-      len = 1;
-    }
-    out += c;
-    i += len;
-  }
-  return out;
-}
-
-std::u32string decode_utf8(std::string_view bytes) {
-  std::u32string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t i = 0; i < bytes.size();) {
-    char32_t c;
-    std::size_t len = utf8_sequence(p + i, bytes.size() - i, c);
-    if (len == 0) {
-      out += kRawByteBase + p[i];
-      ++i;
-    } else {
-      out += c;
-      i += len;
-    }
-  }
-  return out;
-}
+std::u32string decode_shift_jis(std::string_view bytes) { return code_points(shift_jis_pieces(bytes)); }
+std::u32string decode_utf8(std::string_view bytes) { return code_points(utf8_pieces(bytes)); }
 
 bool Utf8Guess::feed(std::string_view bytes) {
   if (bad_) return false;
@@ -235,38 +332,11 @@ bool looks_like_utf8(std::string_view bytes) {
 }
 
 std::string shift_jis_out(std::string_view sjis, Charset cs) {
-  if (cs == Charset::Utf8) return terminal_utf8(decode_shift_jis(sjis));
-  // The file's own bytes, whole characters only: a lone lead byte could
-  // swallow the line end that follows it on a Shift-JIS terminal.
-  std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
-  std::size_t n = sjis.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char b = p[i];
-    if (platform::is_sjis_lead(b) && i + 1 < n && platform::is_sjis_trail(p[i + 1])) {
-      out += static_cast<char>(b);
-      out += static_cast<char>(p[++i]);
-    } else if ((b >= 0x20 && b < 0x7F) || (b >= 0xA1 && b <= 0xDF)) {
-      out += static_cast<char>(b);
-    } else {
-      put_hex_escape(out, "\\x%02X", b);
-    }
-  }
-  return out;
+  return text_out(sjis, shift_jis_pieces(sjis), Charset::ShiftJis, cs);
 }
 
 std::string host_out(std::string_view host_bytes, Charset cs) {
-  if (cs == Charset::Utf8) return terminal_utf8(decode_utf8(host_bytes));
-  // In another locale the host's names are in that locale's own bytes: only
-  // the control bytes are kept from the output.
-  std::string out;
-  for (unsigned char b : host_bytes) {
-    if (b < 0x20 || b == 0x7F)
-      put_hex_escape(out, "\\x%02X", b);
-    else
-      out += static_cast<char>(b);
-  }
-  return out;
+  return text_out(host_bytes, utf8_pieces(host_bytes), Charset::Utf8, cs);
 }
 
 std::string json_from_shift_jis(std::string_view sjis) { return json_literal(decode_shift_jis(sjis)); }

@@ -7,12 +7,17 @@
 
 namespace lint {
 
-// The character set text goes out in: UTF-8 where the locale's character set
-// is UTF-8, otherwise the system's own Shift-JIS bytes.
-enum class Charset { Utf8, ShiftJis };
+// The character set text goes out in.
+enum class Charset { Utf8, ShiftJis, EucJp };
 
-// The character set of the current locale (setlocale must have run).
+// The character set for the current locale (setlocale must have run): its
+// own where it is EUC-JP or Shift-JIS, UTF-8 where it is UTF-8 and where it
+// cannot show Japanese at all (C, POSIX and the other single-byte sets).
 Charset locale_charset();
+
+// The character set named utf-8, shift-jis or euc-jp (in any case, the
+// hyphen optional, as sjis and cp932 too); false for another name.
+bool charset_named(std::string_view name, Charset& cs);
 
 // A code point that stands for a byte which is not part of any character:
 // U+DC00 plus the byte, so nothing of the original is lost.
@@ -42,9 +47,12 @@ class Utf8Guess {
 
 bool looks_like_utf8(std::string_view bytes);
 
-// For the terminal or a pipe. Control characters (C0, DEL, C1) and bytes
-// that form no character are written as \xNN, so no bell or escape sequence
-// ever reaches the output.
+// For the terminal, a pipe or a file in the character set cs. Each byte that
+// is not part of a whole printable character there is written as \xHH: the
+// control characters (C0, DEL, C1), bytes that form no character and
+// characters cs cannot hold. No bell or escape sequence ever reaches the
+// output, and a lone byte can never join the next one into a character.
+// The host's names are UTF-8, as the platform takes them.
 std::string shift_jis_out(std::string_view sjis, Charset cs);
 std::string host_out(std::string_view host_bytes, Charset cs);
 

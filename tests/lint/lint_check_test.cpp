@@ -144,7 +144,8 @@ class LintJobsTest : public ::testing::Test {
   static Run run(int jobs) {
     Run out;
     const std::vector<std::string> paths = {"d1", "d2/f7.eds", "missing", "d2", "./d1/s.eds"};
-    check_paths(paths, true, jobs, [&](FileReport& r) {
+    Plan plan = plan_paths(paths, false, true, [] { return FileReport{}; });
+    check_in_order(plan.targets, plan.made, true, jobs, [&](FileReport& r) {
       std::string line = r.path + " " + std::to_string(r.readable) + " " + std::to_string(r.errors) + " " +
                          std::to_string(r.line) + " " + r.log.value_or("-");
       for (const Finding& f : r.findings) line += " " + std::to_string(f.line) + ":" + f.text;

@@ -129,11 +129,6 @@ class TextOutput(LintTest):
         as_log = [re.sub(r"^m\.eds:(\d+):", r"\1", f) for f in findings]
         self.assertEqual(log, as_log[:29] + as_log[-1:])
 
-    def test_shift_jis_out_where_the_locale_is_not_utf8(self):
-        self.put("f.eds", EMPTY_QUESTION)
-        r = run(["f.eds"], self.dir, {"LC_ALL": "C"})
-        self.assertEqual(r.stdout.split(b"\n")[0], "f.eds:6: 行　設問行が空行です".encode("cp932"))
-
     def test_no_control_byte_reaches_the_output(self):
         name = b"bell\x07esc\x1b[31m.eds"
         self.put(name, EMPTY_QUESTION)
@@ -147,12 +142,37 @@ class TextOutput(LintTest):
         r = run(["."], self.dir)
         self.assertIn("bell\\x07esc\\x1B[31m.eds:6:", r.stdout.decode())
 
+    def test_c1_bytes_of_a_name_are_escaped_in_every_locale_and_format(self):
+        # Bytes 0x9D and 0x9C are no UTF-8; taken as Latin-1 they would be the
+        # C1 controls that begin and end an operating system command.
+        name = b"e\x9d0;X\x9c.eds"
+        self.put(name, EMPTY_QUESTION)
+        for env in ({"LC_ALL": "", "LANG": "C"}, {}, {"LC_ALL": "C"}):
+            for fmt in ("text", "gcc", "github", "sarif", "json"):
+                with self.subTest(env=env, fmt=fmt):
+                    r = run(["--format=" + fmt, os.fsdecode(name)], self.dir, env)
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    # Every stream is whole UTF-8 here, without a C1 control.
+                    for stream in (r.stdout, r.stderr):
+                        text = stream.decode("utf-8")
+                        self.assertIsNone(re.search("[\x80-\x9f]", text), "a C1 control")
+                    if fmt == "json":
+                        path = json.loads(r.stdout)["files"][0]["path"]
+                        self.assertEqual(path.encode("utf-8", "surrogateescape"), name)
+                    elif fmt == "sarif":
+                        # A URI keeps every byte percent-encoded.
+                        result = json.loads(r.stdout)["runs"][0]["results"][0]
+                        uri = result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
+                        self.assertEqual(uri, "e%9D0%3BX%9C.eds")
+                    else:
+                        self.assertIn(b"e\\x9D0;X\\x9C.eds", r.stdout)
+
     def test_a_file_in_utf8_is_warned_about_and_checked_as_bytes(self):
         # 23 characters of three bytes each: 69 bytes, too long as bytes.
         text = ("あ" * 23 + "\n表題 1\n1\n果物\n0 0\n問\napple\n@apple\n説明\n").encode("utf-8")
         self.put("u.eds", text)
         r = run(["u.eds"], self.dir)
-        self.assertIn("u.eds: warning: the file looks like UTF-8", r.stderr.decode())
+        self.assertIn("u.eds: warning: the file is UTF-8, not Shift-JIS", r.stderr.decode())
         self.assertIn("u.eds:1: コメント行が長すぎます。max 68 ", self.lines(r.stdout))
         self.put("u.eds", GOOD)
         self.assertEqual(run(["u.eds"], self.dir).stderr, b"")
@@ -172,13 +192,17 @@ class Json(LintTest):
                              "interrupted": False, "warnings": 0, "not_shift_jis": False,
                              "log": "a.log", "messages": [],
                              "findings": [{"line": 6, "text": " 行　設問行が空行です",
-                                           "warning": False}]})
+                                           "warning": False, "code": "E502",
+                                           "severity": "error"}]})
         self.assertEqual(b["findings"], [
-            {"line": None, "text": " データ情報が実際の問題数より多い。", "warning": False},
-            {"line": None, "text": "1 が実際の問題数です。", "warning": False}])
+            {"line": None, "text": " データ情報が実際の問題数より多い。", "warning": False,
+             "code": "E301", "severity": "error"},
+            {"line": None, "text": "1 が実際の問題数です。", "warning": False,
+             "code": "E303", "severity": "error"}])
         self.assertEqual((b["errors"], b["line"]), (1, 5))
         self.assertEqual((c["errors"], c["warnings"], c["log"]), (0, 2, None))
-        self.assertTrue(all(f["warning"] for f in c["findings"]))
+        self.assertEqual([(f["warning"], f["code"], f["severity"]) for f in c["findings"]],
+                         [(True, "W301", "warning"), (True, "W302", "warning")])
 
     def test_names_that_are_not_utf8_come_back_byte_for_byte(self):
         name = b"\x83h\x83\x8a\x83\x8b.eds"  # a Shift-JIS name, not UTF-8
@@ -230,7 +254,7 @@ class PathsAndStatus(LintTest):
         r = run(["--version"], self.dir)
         self.assertEqual(r.stdout.decode(), f"eck-lint {VERSION}\n")
         r = run(["--nope"], self.dir)
-        self.assertIn("unknown option --nope", r.stderr.decode())
+        self.assertIn("unknown option '--nope'", r.stderr.decode())
         self.assertEqual(r.stdout, b"")
 
     def test_directory_gives_all_its_data_files_sorted(self):
