@@ -73,4 +73,8 @@ class KeyDecoder {
   std::optional<HostKey> head_;
 };
 
+// The clock the decoder's times are read from: milliseconds of a steady
+// clock.
+KeyDecoder::Millis steady_ms();
+
 }  // namespace platform

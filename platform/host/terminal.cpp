@@ -1,29 +1,16 @@
 #include "platform/host/terminal.h"
 
-#include <curses.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <term.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <cwchar>
 
+#include "platform/host/ambiguous_width.h"
 #include "platform/host/terminal_mode.h"
-
-// curses defines these as macros; they clash with the console's names.
-#undef clear
-#undef erase
-#undef move
-#undef refresh
-#undef bell
 
 namespace platform {
 
@@ -33,114 +20,19 @@ namespace {
 // the choice loop polls again at once, so this is what keeps it from
 // spinning, and it is short enough that the markers follow the keys at once.
 constexpr int kSenseWaitMs = 30;
-// How long the terminal is given to answer the cursor position request.
-constexpr int kAnswerWaitMs = 500;
-
-KeyDecoder::Millis now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::string cap(const char* name) {
-  const char* s = tigetstr(name);
-  if (!s || s == reinterpret_cast<const char*>(-1)) return {};
-  return without_delays(s);
-}
-
-bool flag(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
 
-std::string without_delays(std::string_view control) {
-  std::string out;
-  out.reserve(control.size());
-  for (std::size_t i = 0; i < control.size();) {
-    if (control.compare(i, 2, "$<") == 0) {
-      // "$<" milliseconds, a fraction, then "*" and "/" in any order, ">".
-      std::size_t j = i + 2;
-      const std::size_t digits_from = j;
-      while (j < control.size() && control[j] >= '0' && control[j] <= '9') ++j;
-      bool number = j > digits_from;
-      if (j < control.size() && control[j] == '.') {
-        ++j;
-        const std::size_t fraction_from = j;
-        while (j < control.size() && control[j] >= '0' && control[j] <= '9') ++j;
-        number = number || j > fraction_from;
-      }
-      while (j < control.size() && (control[j] == '*' || control[j] == '/')) ++j;
-      if (number && j < control.size() && control[j] == '>') {
-        i = j + 1;
-        continue;
-      }
-    }
-    out.push_back(control[i++]);
-  }
-  return out;
-}
-
 std::unique_ptr<Terminal> Terminal::open(const std::string& charset, std::string& error) {
-  const char* term = std::getenv("TERM");
-  if (!term || !*term) {
-    error = "eck: TERM is not set, so the terminal cannot be used for the full screen";
-    return nullptr;
-  }
-  if (std::strcmp(term, "dumb") == 0) {
-    error = "eck: the terminal type 'dumb' cannot show the full screen";
-    return nullptr;
-  }
-  int err = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
-    error = std::string("eck: the terminal type '") + term + "' is not known here";
-    return nullptr;
-  }
-  const std::string cup = cap("cup");
-  std::string clear = cap("clear");
-  if (cup.empty() || clear.empty() || flag("hc")) {
-    error = std::string("eck: the terminal type '") + term + "' cannot place the cursor";
-    return nullptr;
-  }
-
-  TerminalCaps caps;
-  caps.move = [cup](int row, int col) { return std::string(tiparm(cup.c_str(), row, col)); };
-  const std::string setaf = cap("setaf");
-  if (!setaf.empty())
-    caps.foreground = [setaf](int colour) { return std::string(tiparm(setaf.c_str(), colour)); };
-  caps.clear = clear;
-  caps.reset = cap("sgr0");
-  caps.reverse = cap("rev");
-  if (caps.reverse.empty()) caps.reverse = cap("smso");
-  caps.bell = cap("bel");
-  caps.hide_cursor = cap("civis");
-  caps.show_cursor = cap("cnorm");
-
-  TerminalFacts facts;
-  facts.charset = charset;
-  const char* no_color = std::getenv("NO_COLOR");
-  facts.colour = !setaf.empty() && tigetnum("colors") >= 8 && !(no_color && *no_color);
-  facts.avoid_last_cell = flag("am") && !flag("xenl");
-  facts.rows = std::max(tigetnum("lines"), 0);
-  facts.cols = std::max(tigetnum("cols"), 0);
-
-  const std::string smcup = cap("smcup");
-  std::string enter = smcup + cap("smkx");
-  std::string leave = caps.reset + caps.show_cursor + cap("rmkx");
-  if (!smcup.empty()) {
-    leave += cap("rmcup");
-  } else {  // no second screen: leave the cursor below what was drawn
-    leave += caps.move(Screen::kRows, 0) + "\r\n";
-  }
-  return std::unique_ptr<Terminal>(
-      new Terminal(std::move(facts), std::move(caps), std::move(enter), std::move(leave)));
+  std::optional<TerminalDescription> description = read_description(charset, error);
+  if (!description) return nullptr;
+  return std::unique_ptr<Terminal>(new Terminal(std::move(*description)));
 }
 
-Terminal::Terminal(TerminalFacts facts, TerminalCaps caps, std::string enter, std::string leave)
-    : facts_(std::move(facts)),
-      caps_(std::move(caps)),
-      enter_(std::move(enter)),
-      leave_(std::move(leave)),
-      keys_(KeyDecoder::esc_delay_from(std::getenv("ESCDELAY"))) {
-  terminal_mode::prepare(enter_, leave_);
-  renderer_ = std::make_unique<Renderer>(facts_, caps_);
+Terminal::Terminal(TerminalDescription description)
+    : term_(std::move(description)), keys_(KeyDecoder::esc_delay_from(std::getenv("ESCDELAY"))) {
+  terminal_mode::prepare(term_.enter, term_.leave);
+  renderer_ = std::make_unique<Renderer>(term_.facts, term_.caps);
 }
 
 Terminal::~Terminal() { restore(); }
@@ -197,71 +89,38 @@ bool Terminal::take_back_if_continued() {
   return true;
 }
 
-// A terminal that draws glyphs of ambiguous width two columns wide puts its
-// cursor at column 3 after one box drawing glyph. A terminal that does not
-// answer is taken to draw them as the locale says: one column in UTF-8, two
-// in the double-byte character sets (EUC-JP, Shift-JIS), where every
-// two-byte character takes two columns.
 void Terminal::measure_ambiguous_width() {
-  const std::optional<int> col = column_after_box_glyph();
-  facts_.ambiguous_wide = col ? *col == 3 : wcwidth(0x2500) == 2;
-  renderer_ = std::make_unique<Renderer>(facts_, caps_);
-}
-
-// Asks the terminal where its cursor stands after one box drawing glyph
-// drawn at the top left; none when it cannot be asked or does not answer.
-std::optional<int> Terminal::column_after_box_glyph() {
-  const std::string request = cap("u7");
-  if (request.empty() && caps_.move(0, 0).rfind("\x1b[", 0) != 0) return std::nullopt;
-  std::string probe;
-  Converter to_host(facts_.charset.c_str(), "UTF-8");
-  if (!to_host.convert("─", probe)) return std::nullopt;
-  emit(caps_.move(0, 0) + probe + (request.empty() ? "\x1b[6n" : request));
-
-  std::string got;
-  std::optional<int> col;
-  const KeyDecoder::Millis until = now_ms() + kAnswerWaitMs;
-  while (!(col = take_cursor_report(got))) {
-    const KeyDecoder::Millis left = until - now_ms();
-    if (left <= 0) break;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buf[256];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  keys_.feed(got, now_ms());  // keys typed meanwhile
-  return col;
+  term_.facts.ambiguous_wide = ambiguous_wide(term_, [this](std::string_view bytes) { emit(bytes); }, keys_);
+  renderer_ = std::make_unique<Renderer>(term_.facts, term_.caps);
 }
 
 void Terminal::check_size() {
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    if (ws.ws_row != facts_.rows || ws.ws_col != facts_.cols) {
-      facts_.rows = ws.ws_row;
-      facts_.cols = ws.ws_col;
-      renderer_ = std::make_unique<Renderer>(facts_, caps_);
+    if (ws.ws_row != term_.facts.rows || ws.ws_col != term_.facts.cols) {
+      term_.facts.rows = ws.ws_row;
+      term_.facts.cols = ws.ws_col;
+      renderer_ = std::make_unique<Renderer>(term_.facts, term_.caps);
     }
   }
-  const bool small = facts_.rows < kMinRows || facts_.cols < kMinCols;
+  const bool small = term_.facts.rows < kMinRows || term_.facts.cols < kMinCols;
   if (small != too_small_) whole_pending_ = true;
   too_small_ = small;
 }
 
 void Terminal::draw_notice() {
   const std::string notice[] = {
-      "eck needs a terminal of at least 80 x 24; this one is " + std::to_string(facts_.cols) + " x " +
-          std::to_string(facts_.rows) + ".",
+      "eck needs a terminal of at least 80 x 24; this one is " + std::to_string(term_.facts.cols) + " x " +
+          std::to_string(term_.facts.rows) + ".",
       "eck goes on once the window is at least 80 x 24.",
       "Ctrl-C ends it meanwhile.",
   };
-  std::string out = caps_.reset + caps_.clear;
-  for (int row = 0; row < 3 && row < facts_.rows; ++row) {
+  std::string out = term_.caps.reset + term_.caps.clear;
+  for (int row = 0; row < 3 && row < term_.facts.rows; ++row) {
     std::string text = notice[row];
-    if (facts_.cols > 0 && text.size() >= static_cast<std::size_t>(facts_.cols))
-      text.resize(static_cast<std::size_t>(facts_.cols - 1));
-    out += caps_.move(row, 0) + text;
+    if (term_.facts.cols > 0 && text.size() >= static_cast<std::size_t>(term_.facts.cols))
+      text.resize(static_cast<std::size_t>(term_.facts.cols - 1));
+    out += term_.caps.move(row, 0) + text;
   }
   emit(out);
   cursor_placed_ = false;
@@ -273,7 +132,7 @@ void Terminal::draw(bool whole) {
   const Screen& next = model_.screen();
   if (too_small_) {
     if (whole || whole_pending_) draw_notice();
-    for (int i = shown_.bells; i < next.bells; ++i) emit(caps_.bell);
+    for (int i = shown_.bells; i < next.bells; ++i) emit(term_.caps.bell);
     shown_.bells = next.bells;
     whole_pending_ = false;
     notice_shown_ = true;
@@ -328,7 +187,7 @@ bool Terminal::read_input(int timeout_ms) {
     char buf[256];
     const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
     if (got > 0) {
-      keys_.feed(std::string_view(buf, static_cast<std::size_t>(got)), now_ms());
+      keys_.feed(std::string_view(buf, static_cast<std::size_t>(got)), steady_ms());
       return true;
     }
     if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -346,7 +205,7 @@ void Terminal::on_resize() {
 }
 
 std::optional<HostKey> Terminal::next_key(int timeout_ms) {
-  const KeyDecoder::Millis start = now_ms();
+  const KeyDecoder::Millis start = steady_ms();
   for (bool first = true;; first = false) {
     if (take_back_if_continued()) {  // drawn whole, the cursor where it stood
       const HostCursor at = host_cursor_;
@@ -355,7 +214,7 @@ std::optional<HostKey> Terminal::next_key(int timeout_ms) {
       if (placed) place_cursor(at);
     }
     if (terminal_mode::take_resized()) on_resize();
-    const KeyDecoder::Millis now = now_ms();
+    const KeyDecoder::Millis now = steady_ms();
     if (auto k = keys_.peek(now)) {
       if (k->kind == HostKey::Kind::Redraw) {
         keys_.pop();

@@ -1,9 +1,6 @@
 // The user's terminal as the PC-98 screen and keyboard. The console stream
 // goes into a screen model; each flush draws what changed. Keys are read
 // from the terminal and turned into PC-98 key data.
-//
-// This is the one part of the program that knows the terminal's control
-// strings (through the terminfo database).
 #pragma once
 
 #include <functional>
@@ -14,16 +11,12 @@
 
 #include "platform/console.h"
 #include "platform/host/keys.h"
+#include "platform/host/terminfo.h"
 #include "platform/keyboard.h"
 #include "platform/render.h"
 #include "platform/screen.h"
 
 namespace platform {
-
-// A terminfo control string without its delays ("$<5>", "$<2*/>"): they are
-// for the terminfo output routine to turn into waits or pad bytes, and
-// written as they stand they show on the screen as text.
-std::string without_delays(std::string_view control);
 
 class Terminal : public Console, public Keyboard {
  public:
@@ -65,14 +58,13 @@ class Terminal : public Console, public Keyboard {
   const Screen& screen() const { return model_.screen(); }
 
  private:
-  Terminal(TerminalFacts facts, TerminalCaps caps, std::string enter, std::string leave);
+  explicit Terminal(TerminalDescription description);
 
   void draw(bool whole);
   void draw_notice();
   void place_cursor(HostCursor at);
   void check_size();
   void measure_ambiguous_width();
-  std::optional<int> column_after_box_glyph();
   void emit(std::string_view bytes);
   // Reads what the terminal has sent, waiting at most timeout_ms (-1: until
   // something comes). False when nothing came.
@@ -94,9 +86,7 @@ class Terminal : public Console, public Keyboard {
   std::optional<HostCursor> mark_;  // the marked choice, until the screen is cleared
 
   std::unique_ptr<Renderer> renderer_;
-  TerminalFacts facts_;
-  TerminalCaps caps_;
-  std::string enter_, leave_;  // control strings around the full-screen mode
+  TerminalDescription term_;  // its facts follow the size and the ambiguous width as found
   KeyDecoder keys_;
   bool active_ = false;
   bool width_measured_ = false;  // the ambiguous width is asked once per run

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal.h"
+#include "platform/host/terminfo.h"
 #include "platform/testing/ansi_caps.h"
 
 namespace platform {
