@@ -48,41 +48,65 @@ std::vector<int> share_out(const std::vector<Target>& targets, int jobs) {
 // The reports on their way from the workers to the calling thread, which
 // hands them on in the targets' order. A worker waits while it is far ahead
 // of the report handed on last, so the reports held stay few however many
-// files there are.
+// files there are. Each side wakes the other only when it waits for just
+// what has come: the calling thread for the report it must hand on next, a
+// worker for the one target that handing on a report lets it begin.
 class Board {
  public:
-  Board(std::size_t count, std::size_t ahead) : reports_(count), ahead_(ahead) {}
+  Board(const std::vector<int>& worker, int jobs, std::size_t ahead)
+      : worker_(worker), reports_(worker.size()), turn_(static_cast<std::size_t>(jobs)), ahead_(ahead) {}
 
   // Waits until the report of target i may be made.
   void wait_turn(std::size_t i) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return i < handed_ + ahead_; });
+    Turn& turn = turn_[static_cast<std::size_t>(worker_[i])];
+    turn.waiting_for = i;
+    turn.cv.wait(lock, [&] { return i < handed_ + ahead_; });
+    turn.waiting_for = kNone;
   }
   void put(std::size_t i, FileReport r) {
-    {
-      std::lock_guard lock(mutex_);
-      reports_[i] = std::move(r);
-    }
-    ready_.notify_all();
+    std::unique_lock lock(mutex_);
+    reports_[i] = std::move(r);
+    const bool wanted = i == wanted_;
+    lock.unlock();
+    if (wanted) ready_.notify_one();
   }
   // Waits for the report of target i and takes it out.
   FileReport take(std::size_t i) {
     std::unique_lock lock(mutex_);
+    wanted_ = i;
     ready_.wait(lock, [&] { return reports_[i].has_value(); });
+    wanted_ = kNone;
     FileReport r = std::move(*reports_[i]);
     reports_[i].reset();
     handed_ = i + 1;
+    // The one target that may now begin, and whether its worker waits for it.
+    const std::size_t next = handed_ + ahead_ - 1;
+    Turn* waiting = nullptr;
+    if (next < worker_.size()) {
+      Turn& turn = turn_[static_cast<std::size_t>(worker_[next])];
+      if (turn.waiting_for == next) waiting = &turn;
+    }
     lock.unlock();
-    room_.notify_all();
+    if (waiting) waiting->cv.notify_one();
     return r;
   }
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  struct Turn {
+    std::condition_variable cv;
+    std::size_t waiting_for = kNone;  // the target the worker waits to begin
+  };
+
+  const std::vector<int>& worker_;
   std::mutex mutex_;
-  std::condition_variable ready_;  // a report was put
-  std::condition_variable room_;   // a report was taken
+  std::condition_variable ready_;  // the report the calling thread waits for was put
   std::vector<std::optional<FileReport>> reports_;
+  std::vector<Turn> turn_;  // one for each worker
   std::size_t handed_ = 0;
+  std::size_t wanted_ = kNone;
   const std::size_t ahead_;
 };
 
@@ -112,7 +136,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
   }
 
   const std::vector<int> worker = share_out(targets, jobs);
-  Board board(targets.size(), 64 * static_cast<std::size_t>(jobs));
+  Board board(worker, jobs, 64 * static_cast<std::size_t>(jobs));
   std::vector<std::thread> threads;
   std::vector<bool> running(jobs, false);
   for (int w = 0; w < jobs; ++w) {
