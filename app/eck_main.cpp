@@ -15,6 +15,7 @@
 #include "platform/host/host.h"
 #include "platform/host/host_services.h"
 #include "platform/names.h"
+#include "platform/safe_write.h"
 #include "src/sn_dat.h"
 #include "src/sn_main.h"
 
@@ -87,6 +88,9 @@ std::size_t count_data_files() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A log beyond the file-size limit fails to be written, and says so,
+  // instead of ending the run with the terminal left as it was.
+  platform::let_writes_fail_past_size_limit();
   const platform::CommandLine line = platform::read_command_line(argc, argv, "eck", kUsage, ECK_VERSION);
   if (line.done) return line.status;
   const int first = line.first;

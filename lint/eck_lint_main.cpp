@@ -18,6 +18,7 @@
 #include "lint/lint_report.h"
 #include "lint/lint_stdin.h"
 #include "lint/lint_text.h"
+#include "platform/safe_write.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   const lint::Charset locale_cs = lint::locale_charset();
   std::setlocale(LC_CTYPE, "C");
+  // A log beyond the file-size limit fails and is reported; the other files
+  // are still checked.
+  platform::let_writes_fail_past_size_limit();
 
   lint::ParseResult parsed = lint::parse_options({argv + (argc > 0 ? 1 : 0), argv + argc});
   if (!parsed.error.empty()) {
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
     put_err(lint::error_lines(r, cs, !reporter->shows_utf8_warning()));
     counts.add(r);
     const bool warned = r.warnings > 0 || r.not_shift_jis;
-    if (!r.readable)
+    if (!r.readable || r.log_failed)
       status = 2;
     else if ((r.errors != 0 || (opt.strict && warned)) && status == 0)
       status = 1;

@@ -1,7 +1,6 @@
 #include "lint/lint_check.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
@@ -32,50 +31,6 @@ class AnsweringKeyboard : public platform::Keyboard {
 class NoProcess : public platform::Process {
  public:
   int spawnlp(std::string_view, std::span<const std::string>) override { return 1; }
-};
-
-// The files as the checker sees them, except that the log may never be
-// created over the data file itself: a data file named NAME.log, or a log
-// name that is a link to the data file, would otherwise be emptied and
-// overwritten with its own findings. Both names are looked up in the
-// directory root (the current one for files that are not the host's); the
-// data file is looked at only when a log is about to be made, so a file
-// without errors costs no look.
-class GuardedFiles : public platform::FileSystem {
- public:
-  explicit GuardedFiles(platform::FileSystem& inner) : inner_(inner) {}
-
-  void guard(std::string data_name, std::string host_name) {
-    data_name_ = std::move(data_name);
-    data_host_name_ = std::move(host_name);
-    refused = false;
-  }
-
-  std::unique_ptr<platform::InputFile> open_read(std::string_view name) override {
-    return inner_.open_read(name);
-  }
-  std::unique_ptr<platform::OutputFile> create(std::string_view name) override {
-    if (name == data_name_ || same_as_data(name)) {
-      refused = true;
-      return nullptr;
-    }
-    return inner_.create(name);
-  }
-
-  int root = AT_FDCWD;
-  bool refused = false;
-
- private:
-  bool same_as_data(std::string_view name) const {
-    struct stat log {}, data {};
-    return ::fstatat(root, platform::host_name(name).c_str(), &log, 0) == 0 &&
-           ::fstatat(root, data_host_name_.c_str(), &data, 0) == 0 && log.st_dev == data.st_dev &&
-           log.st_ino == data.st_ino;
-  }
-
-  platform::FileSystem& inner_;
-  std::string data_name_;
-  std::string data_host_name_;
 };
 
 class KeptErrors : public platform::ErrorStream {
@@ -113,12 +68,18 @@ bool read_encoding(const std::string& sys_name, bool& utf8) {
   return true;
 }
 
-void split_messages(const std::string& text, std::vector<std::string>& out) {
+// The messages one to a line. The report names the data file already, so a
+// host message that begins with its name ("x.eds: not an ordinary file")
+// loses that part.
+void split_messages(const std::string& text, std::string_view file, std::vector<std::string>& out) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    if (end > start) out.push_back(text.substr(start, end - start));
+    std::string_view line(text.data() + start, end - start);
+    if (line.size() > file.size() + 2 && line.starts_with(file) && line.substr(file.size(), 2) == ": ")
+      line.remove_prefix(file.size() + 2);
+    if (!line.empty()) out.emplace_back(line);
     start = end + 1;
   }
 }
@@ -127,7 +88,7 @@ void split_messages(const std::string& text, std::vector<std::string>& out) {
 
 struct Runner::Impl {
   Impl(platform::FileSystem& files, platform::DirSearch& dirs)
-      : guarded(files), services({&console, &keyboard, &guarded, &dirs, &process, &errors}) {}
+      : services({&console, &keyboard, &files, &dirs, &process, &errors}) {}
   explicit Impl(std::unique_ptr<platform::HostFiles> own) : Impl(*own, *own) { host = std::move(own); }
 
   // Roots the host's files at the target's directory, opened afresh only
@@ -141,18 +102,15 @@ struct Runner::Impl {
       int error = root->error();
       root.reset();
       host->set_root(AT_FDCWD);
-      guarded.root = AT_FDCWD;
       return error;
     }
     host->set_root(root->fd());
-    guarded.root = root->fd();
     return 0;
   }
 
   std::unique_ptr<platform::HostFiles> host;  // when the runner checks the host's files
   std::unique_ptr<platform::OpenDirectory> root;
   std::string root_path;
-  GuardedFiles guarded;
   platform::NullConsole console;
   AnsweringKeyboard keyboard;
   NoProcess process;
@@ -192,7 +150,6 @@ FileReport Runner::check(const Target& target, bool write_log) {
     return report;
   }
 
-  impl_->guarded.guard(target.sys_name, target.host_name);
   auto cm = std::make_unique<eck::ControlMain>();
   Collector collector(report);
   cm->f_def();
@@ -208,10 +165,13 @@ FileReport Runner::check(const Target& target, bool write_log) {
   place_findings(report, cm->ds_headlines, cm->f_problems);
   if (cm->ds_unreadable) report.readable = false;
   if (cm->cb_errors != 0 && write_log) {
-    if (cm->cl_save() == 0) report.log = target.prefix + platform::host_name(eck::text_of(cm->f_logname));
+    // A log that could not be written fails the run; one whose name is the
+    // data file's own is refused, which the messages say.
+    const int saved = cm->cl_save();
+    if (saved == 0) report.log = target.prefix + platform::host_name(eck::text_of(cm->f_logname));
+    if (saved == 1) report.log_failed = true;
   }
-  split_messages(impl_->errors.kept, report.messages);
-  if (impl_->guarded.refused) report.messages.emplace_back("no log written: its name is the data file's own");
+  split_messages(impl_->errors.kept, target.host_name, report.messages);
   return report;
 }
 

@@ -42,6 +42,7 @@ struct FileReport {
   int warnings = 0;
   std::vector<Finding> findings;
   std::optional<std::string> log;     // the log written, as a path beside the data file
+  bool log_failed = false;            // a log was due and could not be written
   bool not_shift_jis = false;         // the bytes look like UTF-8
   std::vector<std::string> messages;  // for the standard error stream, host text
 };

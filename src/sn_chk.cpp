@@ -214,7 +214,10 @@ void CheckLogfile::cl_talkn(int number, std::string_view msg) {
 }
 
 // Writes the held lines, each with CR LF, to the data file's name part
-// followed by ".log". 1 when the file cannot be written.
+// followed by ".log". 1 when the file cannot be written, 2 when the log's
+// name leads to the data file itself (a data file named NAME.log, or a link
+// between the two names), which is never written over. The old log stays
+// as it was until the new one is whole.
 int CheckLogfile::cl_save() {
   // The split leaves the token table holding the pieces of the data file
   // name, as after every saved cycle. The name part itself is taken from the
@@ -227,6 +230,11 @@ int CheckLogfile::cl_save() {
   add_text(f_logname, ".log");
 
   platform::FileSystem* files = platform::services().files;
+  if (files && files->same_file(text_of(f_logname), dataname)) {
+    platform::error_write("Cannot open ErrorRecord.\n");
+    platform::error_write("no log written: its name is the data file's own\n");
+    return 2;
+  }
   std::unique_ptr<platform::OutputFile> out = files ? files->create(text_of(f_logname)) : nullptr;
   if (!out) {
     platform::error_write("Cannot open ErrorRecord.\n");
@@ -238,9 +246,11 @@ int CheckLogfile::cl_save() {
     written = out->write("\r\n") && written;
   }
   written = out->close() && written;
-  // A log that did not reach the disk whole is not reported as written.
+  // A log that did not reach the disk whole is not reported as written; the
+  // host's reason (a full disk, a file-size limit) follows the message.
   if (!written) {
     platform::error_write("Cannot open ErrorRecord.\n");
+    if (const std::string why = out->reason(); !why.empty()) platform::error_write(why + "\n");
     return 1;
   }
   return 0;

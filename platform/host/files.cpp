@@ -13,6 +13,7 @@
 
 #include "platform/host/host_services.h"
 #include "platform/names.h"
+#include "platform/safe_write.h"
 
 namespace platform {
 
@@ -37,51 +38,42 @@ class HostInput : public InputFile {
   int fd_;
 };
 
+// The bytes of a file are gathered and written in one safe replace when it
+// is closed: the old file stays whole until every new byte has reached the
+// disk, and a hard link at the name is not written through. A symbolic link
+// at the name is refused (it could lead the write into a data file), and so
+// is anything but an ordinary file. In a directory that takes no new file,
+// an old file with no other link is written over in place.
 class HostOutput : public OutputFile {
  public:
-  explicit HostOutput(int fd) : fd_(fd) {}
-  ~HostOutput() override {
-    if (fd_ >= 0) close();
-  }
-  HostOutput(const HostOutput&) = delete;
-  HostOutput& operator=(const HostOutput&) = delete;
+  HostOutput(int root, std::string host_name) : root_(root), name_(std::move(host_name)) {}
 
   bool write(std::string_view bytes) override {
-    if (fd_ < 0) return false;
-    pending_.append(bytes);
-    if (pending_.size() >= kFlushAt) flush();
-    return ok_;
+    if (closed_) return false;
+    bytes_.append(bytes);
+    return true;
   }
 
   bool close() override {
-    if (fd_ < 0) return false;
-    flush();
-    if (::close(fd_) != 0) ok_ = false;
-    fd_ = -1;
-    return ok_;
+    if (closed_) return false;
+    closed_ = true;
+    ReplaceOptions options;
+    options.in_place_when_directory_is_closed = true;
+    result_ = replace_file(name_, bytes_, options, root_);
+    bytes_.clear();
+    return result_.ok();
+  }
+
+  std::string reason() const override {
+    return result_.ok() ? std::string() : name_ + ": " + result_.reason();
   }
 
  private:
-  static constexpr std::size_t kFlushAt = 16 * 1024;
-
-  void flush() {
-    std::string_view rest = pending_;
-    while (ok_ && !rest.empty()) {
-      ssize_t n = ::write(fd_, rest.data(), rest.size());
-      if (n > 0) {
-        rest.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        ok_ = false;
-      }
-    }
-    pending_.clear();
-  }
-
-  int fd_;
-  bool ok_ = true;
-  std::string pending_;
+  int root_;
+  std::string name_;
+  std::string bytes_;
+  bool closed_ = false;
+  WriteResult result_;
 };
 
 // The ordinary files among the entries of the open directory dir whose names
@@ -117,12 +109,16 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
   // Only an ordinary file is read: a directory is no text, and a named
   // pipe or a device put in a file's place would hold the run up waiting.
   // The open itself must not wait for a pipe's writer either.
-  int fd = ::openat(root_, host_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::string host = host_name(name);
+  int fd = ::openat(root_, host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  const bool stat_ok = ::fstat(fd, &st) == 0;
+  if (!stat_ok || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
+    // A file that is there but is no text file, a named pipe put in a data
+    // file's place for instance, is said to be so.
+    if (stat_ok && !S_ISREG(st.st_mode)) error_write(host + ": not an ordinary file\n");
     return nullptr;
   }
   return std::make_unique<HostInput>(fd);
@@ -130,20 +126,13 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
 
 std::unique_ptr<OutputFile> HostFiles::create(std::string_view name) {
   if (name.empty()) return nullptr;
-  // The file written is an ordinary file of that very name: a symbolic
-  // link of that name (which could lead the write into a data file) and a
-  // named pipe or device (which would hold the run up) are refused, as a
-  // directory is. It is emptied only once it is known to be such a file.
-  int fd = ::openat(root_, host_name(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    0666);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<HostOutput>(fd);
+  return std::make_unique<HostOutput>(root_, host_name(name));
+}
+
+bool HostFiles::same_file(std::string_view a, std::string_view b) {
+  FileFacts fa, fb;
+  return a == b || (file_facts(root_, host_name(a), true, fa) == 0 &&
+                    file_facts(root_, host_name(b), true, fb) == 0 && platform::same_file(fa, fb));
 }
 
 int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {

@@ -30,6 +30,7 @@ class HostFiles : public FileSystem, public DirSearch {
 
   std::unique_ptr<InputFile> open_read(std::string_view name) override;
   std::unique_ptr<OutputFile> create(std::string_view name) override;
+  bool same_file(std::string_view a, std::string_view b) override;
   // Searches the root directory.
   int findfirst(std::string_view pattern, int attrib, FindRecord& rec) override;
 

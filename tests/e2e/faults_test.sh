@@ -17,20 +17,6 @@ NO_EDITOR="エディター登録がありません"
 EDITOR_FAILED="エディターが起動できません"
 NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
 
-# Data files. A good header with no problems has no faults; one problem
-# declared and none present is one error after both header prompts; a
-# comment line of 69 bytes fails the first header pass at once.
-good_file() { printf 'comment\nTitle 0\n1\nunit\n' >"$1"; }
-short_file() { printf 'comment\nTitle 1\n1\nunit\n' >"$1"; }
-long_comment_file() { printf '%069d\nTitle 0\n1\nunit\n' 0 >"$1"; }
-
-# A directory for one scenario, with a bin/ on the PATH for editors.
-new_dir() {
-  local d="$work/$1"
-  mkdir -p "$d/bin"
-  chmod 755 "$d" "$d/bin"
-  echo "$d"
-}
 
 no_process_left() {  # pid...
   local p i

@@ -46,6 +46,23 @@ harness_begin() {
   fi
 }
 
+# Data files. A good header with no problems has no faults; one problem
+# declared and none present is one error after both header prompts; a
+# comment line of 69 bytes fails the first header pass at once (a log of
+# 33 bytes).
+good_file() { printf 'comment\nTitle 0\n1\nunit\n' >"$1"; }
+short_file() { printf 'comment\nTitle 1\n1\nunit\n' >"$1"; }
+long_comment_file() { printf '%069d\nTitle 0\n1\nunit\n' 0 >"$1"; }
+
+# A directory for one scenario under $work, with a bin/ on the PATH for
+# editors.
+new_dir() {
+  local d="$work/$1"
+  mkdir -p "$d/bin"
+  chmod 755 "$d" "$d/bin"
+  echo "$d"
+}
+
 fail() {
   echo "FAIL [$scenario]: $*" >&2
   failures=$((failures + 1))

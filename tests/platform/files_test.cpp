@@ -81,11 +81,12 @@ TEST_F(HostFilesTest, WhatCannotBeOpenedOrCreated) {
   EXPECT_EQ(host_files().open_read("missing.eds"), nullptr);
   EXPECT_EQ(host_files().open_read("sub.eds"), nullptr);  // a directory is no data file
   EXPECT_EQ(host_files().open_read(""), nullptr);
-  EXPECT_EQ(host_files().create("sub.eds"), nullptr);  // nothing is written into a directory
+  EXPECT_FALSE(write_file("sub.eds", "x"));  // nothing is written into a directory
   EXPECT_TRUE(fs::is_directory("sub.eds"));
-  EXPECT_EQ(host_files().create("plain/x.log"), nullptr);
-  EXPECT_EQ(host_files().create("nodir/x.log"), nullptr);
+  EXPECT_FALSE(write_file("plain/x.log", "x"));
+  EXPECT_FALSE(write_file("nodir/x.log", "x"));
   EXPECT_EQ(host_files().create(""), nullptr);
+  EXPECT_EQ(directory(), (std::set<std::string>{"plain", "sub.eds"}));
 }
 
 TEST_F(HostFilesTest, PermissionsAreHonoured) {
@@ -94,7 +95,7 @@ TEST_F(HostFilesTest, PermissionsAreHonoured) {
   fs::permissions("locked.eds", fs::perms::none);
   EXPECT_EQ(host_files().open_read("locked.eds"), nullptr);
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(host_files().create("new.log"), nullptr);
+  EXPECT_FALSE(write_file("new.log", "x"));
 }
 
 // Only an ordinary file is read: a named pipe or a device in a file's place
@@ -111,8 +112,10 @@ TEST_F(HostFilesTest, OpenReadRefusesWhatIsNotAnOrdinaryFile) {
 }
 
 // A log that does not reach the disk whole (here the file size limit stops
-// it) is reported by close, not taken as written.
+// it) is reported by close, not taken as written, with the host's reason;
+// the earlier log stays as it was.
 TEST_F(HostFilesTest, WriteErrorIsReportedByClose) {
+  put("big.log", "old");
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   void (*old_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
@@ -126,21 +129,46 @@ TEST_F(HostFilesTest, WriteErrorIsReportedByClose) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(closed);
+  EXPECT_EQ(file->reason(), "big.log: File too large");
+  EXPECT_EQ(host_content("big.log"), "old");
+  EXPECT_EQ(directory(), std::set<std::string>{"big.log"});
 }
 
-// The log is written only into an ordinary file of its own name: a device
-// or named pipe of that name is refused, and so is a symbolic link, which
-// could lead the write into a data file.
+// The log is written only as an ordinary file of its own name: a device or
+// named pipe of that name is refused, and so is a symbolic link, which could
+// lead the write into a data file. A hard link of that name to a data file
+// is not written through: the name gets a file of its own.
 TEST_F(HostFilesTest, CreateRefusesWhatIsNotAnOrdinaryFile) {
   if (fs::exists("/dev/null")) {
-    EXPECT_EQ(host_files().create("/dev/null"), nullptr);
+    EXPECT_FALSE(write_file("/dev/null", "x"));
   }
   ASSERT_EQ(::mkfifo("pipe.log", 0600), 0);
-  EXPECT_EQ(host_files().create("pipe.log"), nullptr);
+  EXPECT_FALSE(write_file("pipe.log", "x"));
   put("drill.eds", "data");
   fs::create_symlink("drill.eds", "drill.log");
-  EXPECT_EQ(host_files().create("drill.log"), nullptr);
+  auto file = host_files().create("drill.log");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->write("log"));
+  EXPECT_FALSE(file->close());
+  EXPECT_EQ(file->reason(), "drill.log: the name is a symbolic link");
   EXPECT_EQ(host_content("drill.eds"), "data");
+
+  put("other.eds", "other data");
+  ASSERT_EQ(::link("other.eds", "x.log"), 0);
+  EXPECT_TRUE(write_file("x.log", "log"));
+  EXPECT_EQ(host_content("other.eds"), "other data");
+  EXPECT_EQ(host_content("x.log"), "log");
+}
+
+// The log name and the data file compared as files, through the names the
+// system holds: a link of either kind between them makes them one.
+TEST_F(HostFilesTest, SameFileFollowsLinks) {
+  put("x.eds", "data");
+  ASSERT_EQ(::link("x.eds", "x.log"), 0);
+  put("z.log", "data");
+  fs::create_symlink("z.log", "z.eds");
+  EXPECT_TRUE(host_files().same_file("x.log", "x.eds") && host_files().same_file("z.log", "z.eds"));
+  EXPECT_FALSE(host_files().same_file("z.log", "x.eds") || host_files().same_file("y.log", "y.eds"));
 }
 
 TEST_F(HostFilesTest, SearchFindsOrdinaryFilesSortedWithTheExtensionInEitherCase) {

@@ -376,7 +376,7 @@ TEST(NoDataLost, LogNameThatIsNotAPlainFile) {
     run.later_choice = kScanEsc;
     const FreeOutcome out = run.run();
     EXPECT_EQ(dir.read("other.eds"), "another drill\n");
-    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\n");
+    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\ndrill.log: the name is a symbolic link\n");
   }
   {
     TempDir dir;
@@ -397,7 +397,7 @@ TEST(NoDataLost, LogNameThatIsNotAPlainFile) {
     const FreeOutcome out = run.run();
     ended = true;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the run waited on a pipe";
-    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\n");
+    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\ndrill.log: not an ordinary file\n");
     reader.join();
   }
 }

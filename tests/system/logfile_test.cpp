@@ -191,7 +191,8 @@ TEST_F(HostLogTest, AnEntryInTheWayOfTheLogIsReported) {
   Check log;
   set_text(log.f_dataname, "unit3.eds");
   EXPECT_EQ(log.cl_save(), 1);
-  EXPECT_EQ(errors(), "Cannot open ErrorRecord.\n");
+  EXPECT_EQ(errors(), "Cannot open ErrorRecord.\nunit3.log: Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "unit3.log"));
 }
 
 TEST_F(LogTest, EveryLogLineIsAlsoAFinding) {
