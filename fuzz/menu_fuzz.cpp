@@ -21,8 +21,14 @@
 
 namespace {
 
-constexpr int kScans[] = {platform::kScanEsc,   platform::kScanReturn, platform::kScanUp, platform::kScanLeft,
-                          platform::kScanRight, platform::kScanDown,   0x01,              0x3E};
+constexpr int kScans[] = {platform::kScanEsc,
+                          platform::kScanReturn,
+                          platform::kScanUp,
+                          platform::kScanLeft,
+                          platform::kScanRight,
+                          platform::kScanDown,
+                          0x01,
+                          0x3E};
 
 // Keeps the screen as it stood when the menu first asked for a key.
 class MenuKeyboard : public platform::ScriptedKeyboard {
@@ -64,24 +70,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < entries; ++i) flags.push_back(in.ConsumeIntegral<std::uint8_t>());
 
   platform::MemoryFileSystem fs;
+  std::string previous;
   for (int i = 0; i < entries; ++i) {
     std::string name = in.ConsumeRandomLengthString(300);
     std::string content = in.ConsumeRandomLengthString(1000);
     // Every other entry a data file, so that most runs have a menu.
     if (flags[i] & 2) name += ".eds";
-    if (name.empty()) continue;
-    fs.files[name] = content;
-    if (flags[i] & 1) fs.unreadable[name] = true;
+    if (name.empty() || fs.files.contains(name) || fs.symlinks.contains(name)) continue;
+    // Some entries are symbolic links: to the entry before, or, with the
+    // content as its target, most often to nothing.
+    if (flags[i] & 4) {
+      fs.symlinks[name] = (flags[i] & 8) && !previous.empty() ? previous : content;
+    } else {
+      fs.files[name] = content;
+      if (flags[i] & 1) fs.unreadable[name] = true;
+    }
+    previous = name;
   }
 
-  // The names the search finds, as it finds them, less those the system
-  // cannot hold whole (a NUL byte, or longer than its name buffer), which
-  // it passes over rather than open another file by a cut name.
+  // The names the search finds, as it finds them (a link only when it leads
+  // to a file), less those the system cannot hold whole (a NUL byte, or
+  // longer than its name buffer), which it passes over rather than open
+  // another file by a cut name.
   std::vector<std::string> listed;
-  for (const auto& [name, content] : fs.files)
+  auto list = [&](const std::string& name) {
     if (name[0] != '.' && platform::matches_pattern("*.eds", name) && name.find('\0') == std::string::npos &&
         name.size() < eck::kNameSize)
       listed.push_back(name);
+  };
+  for (const auto& [name, content] : fs.files) list(name);
+  for (const auto& [name, target] : fs.symlinks)
+    if (fs.files.contains(fs.resolve(name))) list(name);
+  std::sort(listed.begin(), listed.end());
 
   platform::ScreenConsole console;
   MenuKeyboard keyboard(console);

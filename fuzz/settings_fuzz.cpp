@@ -13,7 +13,9 @@
 
 namespace {
 
-bool blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // What the file says, worked out independently: the text as text mode reads
 // it, two decimal integers, then one word of at most 13 bytes (a longer one,
@@ -49,7 +51,10 @@ std::string expected_editor(std::string_view data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   platform::MemoryFileSystem fs;
-  fs.files["eck.sys"] = std::string(bytes);
+  // Every other input is read through a symbolic link named eck.sys.
+  const std::string file = size % 2 ? "settings" : "eck.sys";
+  fs.files[file] = std::string(bytes);
+  if (file != "eck.sys") fs.symlinks["eck.sys"] = file;
   platform::ScopedServices installed({.files = &fs, .dirs = &fs});
 
   eck::Options options;
@@ -59,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(got.size() <= 13);
   FUZZ_CHECK(got == expected_editor(bytes));
   // The file is only read.
-  FUZZ_CHECK(fs.files.size() == 1 && fs.files["eck.sys"] == bytes);
+  FUZZ_CHECK(fs.files.size() == 1 && fs.files[file] == bytes);
   return 0;
 }

@@ -86,9 +86,10 @@ bool read_whole(int fd, off_t size, std::string& out, int& error) {
 // unlikely to be taken, and within the host's limit for one name.
 std::string new_file_name(std::string_view path, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
-  static const unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^
-                               static_cast<unsigned>(std::time(nullptr));
-  const unsigned n = (seed + counter.fetch_add(1, std::memory_order_relaxed) * 40503u) ^ (attempt * 2246822519u);
+  static const unsigned seed =
+      static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
+  const unsigned n =
+      (seed + counter.fetch_add(1, std::memory_order_relaxed) * 40503u) ^ (attempt * 2246822519u);
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, ".%08x", n);
   const std::string_view dir = directory_part(path);
@@ -159,7 +160,8 @@ int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
   return err;
 }
 
-WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options, int dir) {
+WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options,
+                         int dir) {
   std::string path(name);
   if (path.empty()) return {ENOENT};
   if (options.links == Links::ReplaceTarget) {
@@ -185,8 +187,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   }
   if (fd < 0) {
     err = errno;
-    if (had_old && options.in_place_when_directory_is_closed &&
-        (err == EACCES || err == EPERM))
+    if (had_old && options.in_place_when_directory_is_closed && (err == EACCES || err == EPERM))
       return write_in_place(path, bytes, true, dir);
     return {err};
   }

@@ -115,7 +115,8 @@ std::unique_ptr<InputFile> MemoryFileSystem::open_read(std::string_view name) {
 
 std::unique_ptr<OutputFile> MemoryFileSystem::create(std::string_view name) {
   if (name.empty()) return nullptr;
-  if (read_only && !files.contains(std::string(name)) && !symlinks.contains(std::string(name))) return nullptr;
+  if (read_only && !files.contains(std::string(name)) && !symlinks.contains(std::string(name)))
+    return nullptr;
   return std::make_unique<MemoryOutput>(*this, std::string(name));
 }
 

@@ -2,8 +2,8 @@
 #include "lint/lint_check.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lint/lint_jobs.h"
+#include "platform/host/host_services.h"
 #include "platform/testing/memfs.h"
 #include "tests/platform/temp_dir.h"
 
@@ -53,6 +54,28 @@ class VanishingFiles : public platform::MemoryFileSystem {
 };
 
 Target target(const std::string& name) { return {".", "", name, name, nullptr}; }
+
+// The host's files, with the data file replaced by a named pipe just before
+// a given open of it.
+class PipeInTheWay : public platform::FileSystem {
+ public:
+  PipeInTheWay(std::string name, int pipe_at) : name_(std::move(name)), pipe_at_(pipe_at) {}
+  std::unique_ptr<platform::InputFile> open_read(std::string_view name) override {
+    if (name == name_ && ++opens_ == pipe_at_) {
+      ::unlink(name_.c_str());
+      ::mkfifo(name_.c_str(), 0600);
+    }
+    return platform::host_files().open_read(name);
+  }
+  std::unique_ptr<platform::OutputFile> create(std::string_view name) override {
+    return platform::host_files().create(name);
+  }
+
+ private:
+  std::string name_;
+  int pipe_at_;
+  int opens_ = 0;
+};
 
 TEST(LintCheck, GoodFileHasNoFindings) {
   platform::MemoryFileSystem fs;
@@ -209,6 +232,24 @@ TEST_F(LintJobsTest, CurrentDirectoryNeverMoves) {
   done = true;
   watcher.join();
   EXPECT_FALSE(moved);
+}
+
+// A data file that turns into a named pipe between two passes is said to be
+// no ordinary file and counts as unreadable, as a file that went away does;
+// no pass waits on the pipe.
+TEST(LintCheck, DataFileReplacedByANamedPipeIsNotAnOrdinaryFile) {
+  for (int pipe_at = 2; pipe_at <= 6; ++pipe_at) {
+    SCOPED_TRACE(pipe_at);
+    platform::TempCurrentDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::ofstream("p.eds", std::ios::binary) << kGood;
+    PipeInTheWay files("p.eds", pipe_at);
+    Runner runner(files, platform::host_dirs());
+    FileReport r = runner.check(target("p.eds"), true);
+    EXPECT_FALSE(r.readable);
+    EXPECT_NE(std::find(r.messages.begin(), r.messages.end(), "not an ordinary file"), r.messages.end())
+        << testing::PrintToString(r.messages);
+  }
 }
 
 }  // namespace

@@ -57,5 +57,65 @@ TEST(MemoryFileSystem, FilesOpenCreateAndFail) {
   EXPECT_EQ(fs.create("other.log"), nullptr);
 }
 
+bool write_file(MemoryFileSystem& fs, std::string_view name, std::string_view bytes) {
+  auto out = fs.create(name);
+  return out && out->write(bytes) && out->close();
+}
+
+// Links as the host has them: a hard link is the same file under a second
+// name until one name is written, a symbolic link reads and lists as what
+// it leads to and is never written through.
+TEST(MemoryFileSystem, HardAndSymbolicLinks) {
+  MemoryFileSystem fs;
+  fs.files["x.eds"] = "data";
+  fs.hard_link("x.eds", "x.log");
+  fs.files["other.eds"] = "other";
+  fs.symlinks["link.eds"] = "other.eds";
+  fs.symlinks["dangling.eds"] = "nowhere";
+  fs.symlinks["loop.eds"] = "loop.eds";
+  EXPECT_EQ(fs.files["x.log"], "data");
+  EXPECT_TRUE(fs.same_file("x.log", "x.eds"));
+  EXPECT_TRUE(fs.same_file("link.eds", "other.eds"));
+  EXPECT_FALSE(fs.same_file("x.eds", "other.eds"));
+  EXPECT_FALSE(fs.same_file("dangling.eds", "nowhere"));
+  auto in = fs.open_read("link.eds");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(read_all(*in), "other");
+  EXPECT_EQ(fs.open_read("dangling.eds"), nullptr);
+  EXPECT_EQ(fs.open_read("loop.eds"), nullptr);
+
+  std::vector<std::string> found;
+  FindRecord rec;
+  for (int r = fs.findfirst("*.eds", 0, rec); r == 0; r = fs.findnext(rec)) found.push_back(rec.name);
+  EXPECT_EQ(found, (std::vector<std::string>{"link.eds", "other.eds", "x.eds"}));
+
+  ASSERT_TRUE(write_file(fs, "x.log", "log"));
+  EXPECT_EQ(fs.files["x.eds"], "data");
+  EXPECT_FALSE(fs.same_file("x.log", "x.eds"));
+
+  auto out = fs.create("link.eds");
+  ASSERT_NE(out, nullptr);
+  out->write("log");
+  EXPECT_FALSE(out->close());
+  EXPECT_EQ(out->reason(), "link.eds: the name is a symbolic link");
+  EXPECT_EQ(fs.files["other.eds"], "other");
+}
+
+// A directory that takes no new file: only an old file with no other link
+// is written, in place.
+TEST(MemoryFileSystem, ClosedDirectoryWritesOnlyAnUnlinkedOldFile) {
+  MemoryFileSystem fs;
+  fs.files["a.log"] = "old";
+  fs.files["b.eds"] = "data";
+  fs.hard_link("b.eds", "b.log");
+  fs.read_only = true;
+  EXPECT_TRUE(write_file(fs, "a.log", "new"));
+  EXPECT_EQ(fs.files["a.log"], "new");
+  EXPECT_FALSE(write_file(fs, "b.log", "new"));
+  EXPECT_EQ(fs.files["b.eds"], "data");
+  EXPECT_FALSE(write_file(fs, "c.log", "new"));
+  EXPECT_FALSE(fs.files.contains("c.log"));
+}
+
 }  // namespace
 }  // namespace platform

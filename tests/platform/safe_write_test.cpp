@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void put(const std::string& name, const std::string& content) { std::ofstream(name, std::ios::binary) << content; }
+void put(const std::string& name, const std::string& content) {
+  std::ofstream(name, std::ios::binary) << content;
+}
 
 std::string content(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
