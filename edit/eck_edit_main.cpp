@@ -2,6 +2,7 @@
 // terminal's character set and saved back in Shift-JIS.
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "edit/edit_editor.h"
 #include "edit/edit_session.h"
 #include "platform/command_line.h"
+#include "platform/safe_write.h"
 
 namespace {
 
@@ -67,5 +69,9 @@ int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   session.temp_base = tmp && *tmp ? tmp : "/tmp";
   session.shift_jis_terminal = edit::is_shift_jis_charset(nl_langinfo(CODESET));
+  session.wait_after_trouble = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+  // A file too large for the process's limit fails its write and is said,
+  // instead of ending the run half done.
+  platform::let_writes_fail_past_size_limit();
   return edit::run_session(session);
 }

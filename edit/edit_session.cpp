@@ -212,7 +212,13 @@ bool write_linked(const Session& s, const Work& w, const std::string& copy_dir) 
   }
   r = platform::write_in_place(w.name, w.next);
   if (!r.ok()) {
-    say(s, w.name + " was not written whole (" + r.reason() + "); its old text is kept in " + backup);
+    std::string now;
+    if (read_file(w.name, true, now) == 0 && now == w.original) {
+      ::unlink(backup.c_str());
+      say(s, w.name + " was not written (" + r.reason() + ")");
+    } else {
+      say(s, w.name + " was not written whole (" + r.reason() + "); its old text is kept in " + backup);
+    }
     return false;
   }
   ::unlink(backup.c_str());
@@ -343,6 +349,12 @@ int run_session(const Session& s) {
   for (const Work& w : works)
     if (w.keep_copy) say(s, "the edited copy of " + w.name + " is kept in " + w.copy);
   dir.tidy(works);
+  if (status != 0 && s.wait_after_trouble) {
+    std::fputs("Press RETURN to go on.", s.talk);
+    std::fflush(s.talk);
+    char line[64];
+    if (!std::fgets(line, sizeof line, s.answers)) std::fputs("\n", s.talk);
+  }
   return status;
 }
 

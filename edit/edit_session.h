@@ -20,6 +20,10 @@ struct Session {
   bool shift_jis_terminal = false;
   std::FILE* answers = stdin;  // the answer to "What now?"
   std::FILE* talk = stderr;    // messages and the question
+  // Whether a run that did not write everything waits for RETURN before it
+  // ends: the messages, and the paths of the kept copies, would otherwise go
+  // at once under the screen of the program that started the editor.
+  bool wait_after_trouble = false;
 };
 
 // Runs the session. 0 when the editor ended well and every changed copy was

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The check-edit-check loop in a real terminal with eck.sys naming eck-edit:
-# once with an editor script that mends the UTF-8 copy, once with vim typed
-# at. Both times the second cycle ends without errors and the data file is
-# Shift-JIS again, differing from the example only in the mended lines.
+# with an editor script that mends the UTF-8 copy, with one that types an
+# emoji first (the question answered both ways), and with vim typed at. The
+# second cycle ends without errors and the data file is Shift-JIS again,
+# differing from the example only in the mended lines.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -45,13 +46,10 @@ second_cycle_clean() {  # session dir
   check_terminal "$1" "$2"
 }
 
-scripted_editor() {
-  local s=scripted_editor d="$work/scripted"
-  prepare "$d"
-  mkdir -p "$d/tmp"
-  # The editor mends the copy only when it reads the Japanese of the file
-  # in UTF-8, and keeps its arguments.
-  cat >"$d/bin/mend" <<'SCRIPT'
+# The editor mends the copy only when it reads the Japanese of the file in
+# UTF-8, and keeps its arguments.
+mend_editor() {  # dir
+  cat >"$1/bin/mend" <<'SCRIPT'
 #!/bin/sh
 printf '%s\n' "$@" >"$HOME/args.txt"
 grep -q '果物の英単語 3' "$1" || exit 1
@@ -60,7 +58,14 @@ sed -i -e 's/^apple orange peach$/apple orange grape peach/' \
   -e 's/^strawberry-milkshake-large melon banana$/strawberry melon banana/' \
   -e 's/@ です/@peach です/' "$1"
 SCRIPT
-  chmod +x "$d/bin/mend"
+  chmod +x "$1/bin/mend"
+}
+
+scripted_editor() {
+  local s=scripted_editor d="$work/scripted"
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  mend_editor "$d"
   start $s "$d" 80 25 "EDITOR=mend TMPDIR=$d/tmp" || return
   run_eck $s
   to_closing_choice $s || return
@@ -68,6 +73,62 @@ SCRIPT
   second_cycle_clean $s "$d"
   [ "$(sed 's|.*/||' "$d/args.txt")" = "sentaku.eds
 sentaku.log" ] || fail "the editor got: $(cat "$d/args.txt")"
+}
+
+# An editor that types an emoji at its first run and mends the file at the
+# next.
+emoji_editor() {  # dir
+  cat >"$1/bin/emoji" <<'SCRIPT'
+#!/bin/sh
+if [ ! -e "$HOME/emoji.done" ]; then
+  touch "$HOME/emoji.done"
+  exec sed -i 's/^apple orange peach$/apple orange grape peach 🍇/' "$1"
+fi
+sed -i 's/ 🍇$//' "$1" && exec mend "$@"
+SCRIPT
+  chmod +x "$1/bin/emoji"
+}
+
+# The question about a character Shift-JIS lacks, answered in the terminal:
+# edit again, and the loop goes on.
+emoji_edit_again() {
+  local s=emoji_edit_again d="$work/again"
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  mend_editor "$d"
+  emoji_editor "$d"
+  start $s "$d" 80 25 "EDITOR=emoji TMPDIR=$d/tmp" || return
+  run_eck $s
+  to_closing_choice $s || return
+  keys $s Enter
+  expect_screen $s "sentaku.eds, line 7: '🍇' (U+1F347) cannot be written in Shift-JIS" || return
+  expect_screen $s "What now? (e)dit again, or (l)eave the file as it was [e]:" || return
+  cmp -s "$examples/sentaku.eds" "$d/sentaku.eds" || fail "the file was written before the answer"
+  type_line $s "e"
+  second_cycle_clean $s "$d"
+}
+
+# Leaving the file as it was: nothing written, the copy kept at the path
+# shown, eck told that the editor failed.
+emoji_leave() {
+  local s=emoji_leave d="$work/leave" kept
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  emoji_editor "$d"
+  start $s "$d" 80 25 "EDITOR=emoji TMPDIR=$d/tmp" || return
+  run_eck $s
+  to_closing_choice $s || return
+  keys $s Enter
+  expect_screen $s "What now?" || return
+  type_line $s "l"
+  expect_screen $s "Press RETURN to go on." || return
+  kept=$(screen $s | tr -d '\n' | grep -o "is kept in $d/tmp/eck-edit-[A-Za-z0-9]*/sentaku.eds" | sed 's/is kept in //')
+  [ -n "$kept" ] && grep -qF "grape peach 🍇" "$kept" || fail "the edited copy is not kept at the path shown"
+  keys $s Enter
+  expect_screen $s "エディターが起動できません" || return
+  final_key $s "the failed editor"
+  cmp -s "$examples/sentaku.eds" "$d/sentaku.eds" || fail "the data file was changed"
+  check_terminal $s "$d"
 }
 
 real_vim() {
@@ -91,5 +152,5 @@ real_vim() {
   second_cycle_clean $s "$d"
 }
 
-run_scenarios scripted_editor real_vim
+run_scenarios scripted_editor emoji_edit_again emoji_leave real_vim
 harness_finish

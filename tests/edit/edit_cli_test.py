@@ -4,6 +4,7 @@ editor is given, and the bytes each file holds afterwards."""
 
 import json
 import os
+import resource
 import shutil
 import stat
 import subprocess
@@ -54,14 +55,18 @@ class EditTest(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_edit(self, files, plan, answers=b"", editor=None, env_extra=None):
+    def run_edit(self, files, plan, answers=b"", editor=None, env_extra=None, file_size_limit=None):
         with open(self.path("plan.json"), "w") as f:
             json.dump(plan, f)
         env = {"PATH": os.environ["PATH"], "LC_ALL": "C.UTF-8", "TMPDIR": self.tmp,
                "ECK_TEST_PLAN": self.path("plan.json"),
                "EDITOR": editor or f"{sys.executable} {EDITOR_SCRIPT}"}
         env.update(env_extra or {})
-        r = subprocess.run([ECK_EDIT, *files], cwd=self.dir, env=env, input=answers, capture_output=True)
+        def limit():
+            if file_size_limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
+        r = subprocess.run([ECK_EDIT, *files], cwd=self.dir, env=env, input=answers, capture_output=True,
+                           preexec_fn=limit)
         seen_path = self.path("seen.json")
         self.seen = []
         if os.path.exists(seen_path):
@@ -198,6 +203,26 @@ class Links(EditTest):
         self.assertEqual(os.stat(self.path("d.eds")).st_ino, inode)
         # The old text was kept aside only until the new one was written.
         self.assertEqual(sorted(os.listdir(self.dir)), ["d.eds", "other.eds", "plan.json", "tmp"])
+
+    def test_a_write_that_fails_leaves_the_file_and_every_name_as_it_was(self):
+        long_line = "長い行" * 400  # 2400 bytes in Shift-JIS, past the limit
+        for linked in (False, True):
+            with self.subTest(linked=linked):
+                self.put("d.eds", DRILL)
+                if linked:
+                    os.link(self.path("d.eds"), self.path("other.eds"))
+                status = self.run_edit(["d.eds"], [step((0, "set", 7, long_line))], file_size_limit=1024)
+                self.assertEqual(status, 1)
+                self.assertIn("d.eds was not written (File too large)", self.err)
+                self.assertEqual(self.read("d.eds"), DRILL)
+                expected = ["d.eds", "plan.json", "tmp"] + (["other.eds"] if linked else [])
+                self.assertEqual(sorted(os.listdir(self.dir)), sorted(expected))
+                if linked:
+                    self.assertEqual(self.read("other.eds"), DRILL)
+                    os.unlink(self.path("other.eds"))
+                self.assertEqual([os.path.basename(k) for k in self.left_copies()], ["d.eds"])
+                shutil.rmtree(self.tmp)
+                os.mkdir(self.tmp)
 
     def test_nothing_is_written_through_the_logs_name_into_another_file(self):
         self.put("d.eds", DRILL)

@@ -10,8 +10,14 @@ or "delete", and line counts from 1; "put" writes text as the whole file;
 
 import json
 import os
+import resource
 import stat
 import sys
+
+# A test may give eck-edit a small file-size limit; the editor writes its
+# copy as large as it likes.
+_, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+resource.setrlimit(resource.RLIMIT_FSIZE, (hard, hard))
 
 plan_path = os.environ["ECK_TEST_PLAN"]
 seen_path = os.path.join(os.path.dirname(plan_path), "seen.json")
