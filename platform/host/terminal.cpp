@@ -20,6 +20,11 @@ namespace {
 // the choice loop polls again at once, so this is what keeps it from
 // spinning, and it is short enough that the markers follow the keys at once.
 constexpr int kSenseWaitMs = 30;
+// While the system runs, the screen is drawn at most once in this time, the
+// length of a display frame: a check writes its progress line far more
+// often than anyone can see it. Every wait for a key and every hand-over
+// draws the screen as it then stands, so what stays on view is exact.
+constexpr KeyDecoder::Millis kFrameMs = 16;
 
 }  // namespace
 
@@ -68,6 +73,7 @@ void Terminal::start() {
 
 void Terminal::restore() {
   if (!active_) return;
+  draw(false);  // where the terminal keeps it, the last screen stays exact
   terminal_mode::give_back();
   active_ = false;
 }
@@ -148,6 +154,7 @@ void Terminal::draw(bool whole) {
   }
   const HostCursor at{next.cursor_x, next.cursor_y};
   emit(renderer_->frame(shown_, next, at, whole));
+  drawn_at_ = steady_ms();
   shown_ = next;
   host_cursor_ = at;
   cursor_placed_ = true;
@@ -168,7 +175,10 @@ void Terminal::write(std::string_view bytes) { model_.write(bytes); }
 
 void Terminal::write_text(std::string_view bytes) { model_.write_text(bytes); }
 
-void Terminal::flush() { draw(false); }
+void Terminal::flush() {
+  if (steady_ms() - drawn_at_ < kFrameMs) return;  // drawn at the next frame or key wait
+  draw(false);
+}
 
 void Terminal::gotoxy(int x, int y) { model_.gotoxy(x, y); }
 

@@ -83,6 +83,7 @@ class Terminal : public Console, public Keyboard {
   bool notice_shown_ = false;
   HostCursor host_cursor_{};
   bool cursor_placed_ = false;
+  KeyDecoder::Millis drawn_at_ = 0;  // when the screen was last drawn
   std::optional<HostCursor> mark_;  // the marked choice, until the screen is cleared
 
   std::unique_ptr<Renderer> renderer_;

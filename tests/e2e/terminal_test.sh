@@ -223,6 +223,46 @@ redraw() {
   escape_and_end $s
 }
 
+# A long check, drawn at most once a frame while it runs, with findings at
+# its end: every screen that waits for a key is exact, the same as the whole
+# screen drawn again (Ctrl-L).
+paced_drawing() {
+  local d s=paced_drawing text before i
+  d="$work/paced"
+  mkdir -p "$d"
+  # The six sound problems of one example 98 times over, then the three
+  # faulty ones of another.
+  python3 - "$examples/eitango.eds" "$examples/sentaku.eds" "$d/long.eds" <<'PY'
+import sys
+good = open(sys.argv[1], "rb").read().split(b"\n")
+bad = open(sys.argv[2], "rb").read().split(b"\n")
+title = good[1].rsplit(b" ", 1)[0]
+out = [good[0], title + b" 591"] + good[2:6] + good[6:36] * 98 + bad[4:19]
+open(sys.argv[3], "wb").write(b"\n".join(out) + b"\n")
+PY
+  [ -s "$d/long.eds" ] || { fail "no data file"; return; }
+  start $s "$d" || return
+  run_eck $s
+  expect_screen $s "$MENU" || return
+  keys $s Enter
+  for text in "$PROMPT" "$SECOND_PASS" "$CLOSING"; do
+    expect_screen $s "$text" || return
+    sleep 0.3
+    before=$(screen $s)
+    keys $s C-l
+    for ((i = 0; i < 20; i++)); do
+      sleep 0.05
+      [ "$before" = "$(screen $s)" ] || break
+    done
+    [ "$before" = "$(screen $s)" ] ||
+      { fail "the screen at '$text' was not what a whole drawing shows"; diff <(echo "$before") <(screen $s) >&2; }
+    [ "$text" = "$CLOSING" ] || keys $s Enter
+  done
+  screen $s | grep -qF "2962 行までチェックしました" || fail "the end of the check is not shown"
+  escape_and_end $s
+  check_terminal $s "$d"
+}
+
 # eck alone in a session of its own, waiting in the menu.
 direct() {  # session dir [env...]
   local s=$1 d=$2
@@ -432,5 +472,5 @@ message_on_signal() {
 }
 
 run_scenarios frame_and_cursor too_small colours no_colour_terminal redraw key_input signals_in_choice \
-  endless_sequence ending_signals stop_and_continue message_on_signal ctrl_c refused
+  paced_drawing endless_sequence ending_signals stop_and_continue message_on_signal ctrl_c refused
 harness_finish
