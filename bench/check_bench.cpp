@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/screen.h"
@@ -12,6 +15,23 @@
 #include "platform/testing/memfs.h"
 #include "platform/textfile.h"
 #include "src/sn_main.h"
+
+// Every allocation of the program is counted, so that a benchmark can say
+// how many a check cycle makes.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// The replaced operators take their memory from malloc and give it back to
+// free, which the compiler cannot tell from a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -73,10 +93,13 @@ void BM_CheckCycle(benchmark::State& state) {
   platform::ScopedServices installed({.console = &console, .keyboard = &keys, .files = &fs, .dirs = &fs});
   auto checker = std::make_unique<eck::ControlMain>();
   eck::set_text(checker->f_dataname, "max.eds");
+  const long allocations_before = g_allocations.load();
   for (auto _ : state) {
     checker->cm_cycle();
     benchmark::DoNotOptimize(checker->cb_errors);
   }
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - allocations_before),
+                                                     benchmark::Counter::kAvgIterations);
   if (checker->cb_errors != 0 || checker->cb_problem != 600) {
     state.SkipWithError("the largest data file did not check clean");
   }
