@@ -98,8 +98,8 @@ void BM_CheckCycle(benchmark::State& state) {
     checker->cm_cycle();
     benchmark::DoNotOptimize(checker->cb_errors);
   }
-  state.counters["allocations"] = benchmark::Counter(static_cast<double>(g_allocations.load() - allocations_before),
-                                                     benchmark::Counter::kAvgIterations);
+  state.counters["allocations"] = benchmark::Counter(
+      static_cast<double>(g_allocations.load() - allocations_before), benchmark::Counter::kAvgIterations);
   if (checker->cb_errors != 0 || checker->cb_problem != 600) {
     state.SkipWithError("the largest data file did not check clean");
   }

@@ -127,9 +127,8 @@ bool TextInput::read_line(std::span<char> buf, std::size_t& length) {
   }
   const auto stored = static_cast<std::size_t>(out - buf.data());
   buf[stored] = 0;
-  length = stored;
   // The text ends at its first zero byte, should the line hold one.
-  if (zero) length = static_cast<std::size_t>(static_cast<const char*>(std::memchr(buf.data(), 0, stored + 1)) - buf.data());
+  length = zero ? std::strlen(buf.data()) : stored;
   return true;
 }
 

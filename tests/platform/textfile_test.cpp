@@ -94,7 +94,8 @@ enum class Reads { Taken, Skipped, InTurn };
 // stored, the length up to the first zero byte.
 void expect_as_the_rule(const std::string& content, std::size_t read_size, std::size_t size, Reads reads,
                         const std::string& what) {
-  SCOPED_TRACE(what + ", reads of " + std::to_string(read_size) + " bytes, buffer of " + std::to_string(size));
+  SCOPED_TRACE(what + ", reads of " + std::to_string(read_size) + " bytes, buffer of " +
+               std::to_string(size));
   MemoryFileSystem files;
   files.read_size = read_size;
   files.files["d.eds"] = content;
@@ -136,7 +137,7 @@ TEST(TextInputLines, TakeAndSkipLinesAsTheByteRuleDoes) {
       {"a carriage return before the limit", bytes(100) + "\r" + bytes(139) + "\nz\n"},
       {"carriage returns on both sides of the limit", bytes(200) + "\r\r" + bytes(39) + "\r\r\n"},
       {"a carriage return at the limit", bytes(239) + "\r" + bytes(5) + "\n"},
-      {"0x1A in the middle of a line", "first\nsec\x1a" "ond\nthird\n"},
+      {"0x1A in the middle of a line", "first\nsec" + kEnd + "ond\nthird\n"},
       {"0x1A after a carriage return", "a\r\x1a\n\nb"},
       {"the last line without its line feed", "one\r\ntwo"},
       {"the last line of 239 bytes without its line feed", "one\n" + bytes(239)},
