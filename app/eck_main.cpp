@@ -14,7 +14,6 @@
 #include "platform/command_line.h"
 #include "platform/host/host.h"
 #include "platform/host/host_services.h"
-#include "platform/names.h"
 #include "platform/safe_write.h"
 #include "src/sn_dat.h"
 #include "src/sn_main.h"
@@ -111,9 +110,11 @@ int main(int argc, char** argv) {
       say("cannot check " + path + ": " + std::strerror(errno));
       return 2;
     }
-    const std::vector<std::string> listed = platform::name_registry().adopt_listing(std::vector<std::string>{base});
+    const std::vector<std::string> listed =
+        platform::host_files().adopt_listing(std::vector<std::string>{base});
     if (listed[0].size() >= eck::kNameSize) {
-      say("cannot check " + path + ": its name is longer than " + std::to_string(eck::kNameSize - 1) + " bytes");
+      say("cannot check " + path + ": its name is longer than " + std::to_string(eck::kNameSize - 1) +
+          " bytes");
       return 2;
     }
     dataname = listed[0];

@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "edit/edit_diff.h"
-#include "platform/names.h"
-#include "platform/screen.h"
+#include "platform/charset.h"
+#include "platform/sjis.h"
 
 namespace edit {
 
@@ -14,21 +14,6 @@ namespace {
 // ------------------------------------------------ Shift-JIS and UTF-8
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the UTF-8 character at the start of s and its code point;
-// 0 when s does not start with one.
-std::size_t utf8_char(std::string_view s, char32_t& cp) {
-  const auto b = static_cast<unsigned char>(s[0]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || len > s.size()) return 0;
-  cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return len;
-}
 
 // The character as the user sees it in the copy, and its code point.
 std::string describe(std::string_view utf8, char32_t cp) {
@@ -44,15 +29,16 @@ std::string describe(std::string_view utf8, char32_t cp) {
 // The Shift-JIS bytes of a line of the copy, or the first character that has
 // none.
 std::optional<std::string> encode_line(std::string_view utf8, std::string& unwritable) {
-  if (auto sjis = platform::utf8_to_cp932(utf8)) return sjis;
+  platform::Converter& converter = platform::thread_converter();
+  if (auto sjis = converter.utf8_to_cp932(utf8)) return sjis;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t cp = 0;
-    const std::size_t len = utf8_char(utf8.substr(i), cp);
+    const std::size_t len = platform::utf8_decode(utf8.substr(i), cp);
     if (len == 0) {
       unwritable = "bytes that are not UTF-8 text";
       return std::nullopt;
     }
-    if (!platform::utf8_to_cp932(utf8.substr(i, len))) {
+    if (!converter.utf8_to_cp932(utf8.substr(i, len))) {
       unwritable = describe(utf8.substr(i, len), cp);
       return std::nullopt;
     }
@@ -65,14 +51,16 @@ std::optional<std::string> encode_line(std::string_view utf8, std::string& unwri
 }  // namespace
 
 std::string line_text(std::string_view sjis) {
-  if (auto whole = platform::cp932_to_utf8(sjis)) return std::move(*whole);
+  platform::Converter& converter = platform::thread_converter();
+  if (auto whole = converter.cp932_to_utf8(sjis)) return std::move(*whole);
   std::string out;
   for (std::size_t i = 0; i < sjis.size();) {
     const auto b = static_cast<unsigned char>(sjis[i]);
     std::size_t len = 1;
-    if (platform::is_sjis_lead(b) && i + 1 < sjis.size() && platform::is_sjis_trail(static_cast<unsigned char>(sjis[i + 1])))
+    if (platform::is_sjis_lead(b) && i + 1 < sjis.size() &&
+        platform::is_sjis_trail(static_cast<unsigned char>(sjis[i + 1])))
       len = 2;
-    if (auto one = platform::cp932_to_utf8(sjis.substr(i, len))) {
+    if (auto one = converter.cp932_to_utf8(sjis.substr(i, len))) {
       out += *one;
     } else {
       out += kReplacement;

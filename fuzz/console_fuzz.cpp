@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/charset.h"
 #include "platform/render.h"
 #include "platform/screen.h"
 #include "platform/testing/ansi_caps.h"
@@ -65,15 +66,10 @@ void check_output(std::string_view out, bool utf8, int bells) {
     }
     FUZZ_CHECK(b >= 0x20 && b != 0x7f);
     if (utf8 && b >= 0x80) {
-      const int n = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
-      FUZZ_CHECK(n > 0 && b < 0xf5 && i + n <= out.size());
-      char32_t cp = b & (0x7f >> n);
-      for (int k = 1; k < n; ++k) {
-        const auto t = static_cast<unsigned char>(out[i + k]);
-        FUZZ_CHECK((t & 0xc0) == 0x80);
-        cp = cp << 6 | (t & 0x3f);
-      }
-      FUZZ_CHECK(!(cp >= 0x80 && cp < 0xa0));
+      char32_t cp = 0;
+      const std::size_t n = platform::utf8_decode(out.substr(i), cp);
+      FUZZ_CHECK(n > 0);
+      FUZZ_CHECK(!platform::is_control(cp));
       i += n;
       continue;
     }
@@ -104,9 +100,8 @@ class Terminal {
       } else if (b == 0x07) {
         ++i;
       } else {
-        const int n = b < 0x80 ? 1 : b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : 2;
-        char32_t cp = n == 1 ? b : b & (0x7f >> n);
-        for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(out[i + k]) & 0x3f);
+        char32_t cp = 0;
+        const std::size_t n = std::max<std::size_t>(platform::utf8_decode(out.substr(i), cp), 1);
         print(cp);
         i += n;
       }

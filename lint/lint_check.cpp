@@ -7,9 +7,8 @@
 
 #include "lint/lint_codes.h"
 #include "lint/lint_text.h"
+#include "platform/console.h"
 #include "platform/host/host_services.h"
-#include "platform/names.h"
-#include "platform/screen.h"
 #include "platform/services.h"
 #include "src/sn_main.h"
 
@@ -138,8 +137,8 @@ FileReport Runner::check(const Target& target, bool write_log) {
   }
   // The names of the file's listing decide how its name, and its log's,
   // reach the host.
-  if (target.listing && target.listing != listing_) {
-    platform::name_registry().adopt_listing(*target.listing);
+  if (impl_->host && target.listing && target.listing != listing_) {
+    impl_->host->adopt_listing(*target.listing);
     listing_ = target.listing;
   }
   // eck lists a data file it cannot open but never checks it; neither does
@@ -168,7 +167,11 @@ FileReport Runner::check(const Target& target, bool write_log) {
     // A log that could not be written fails the run; one whose name is the
     // data file's own is refused, which the messages say.
     const int saved = cm->cl_save();
-    if (saved == 0) report.log = target.prefix + platform::host_name(eck::text_of(cm->f_logname));
+    if (saved == 0) {
+      // Files that are not the host's take names as the system holds them.
+      const std::string_view log = eck::text_of(cm->f_logname);
+      report.log = target.prefix + (impl_->host ? impl_->host->host_name(log) : std::string(log));
+    }
     if (saved == 1) report.log_failed = true;
   }
   split_messages(impl_->errors.kept, target.host_name, report.messages);

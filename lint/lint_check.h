@@ -57,7 +57,8 @@ class Runner {
   // The host's files, looked up in each target's directory without
   // changing the process's current directory.
   Runner();
-  // The same with other files and directory search in place of the host's.
+  // The same with other files and directory search in place of the host's,
+  // which take names as the system holds them.
   Runner(platform::FileSystem& files, platform::DirSearch& dirs);
   ~Runner();
   Runner(const Runner&) = delete;

@@ -40,7 +40,7 @@ bool data_files(const std::string& path, std::vector<Target>& out, std::string& 
   auto listing = std::make_shared<std::vector<std::string>>();
   const std::size_t first = out.size();
   for (int r = files.findfirst(data_file_pattern(), 0, rec); r == 0; r = files.findnext(rec)) {
-    out.push_back({path, prefix, platform::host_name(rec.name), rec.name, listing});
+    out.push_back({path, prefix, files.host_name(rec.name), rec.name, listing});
     listing->push_back(out.back().host_name);
   }
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
@@ -129,7 +129,7 @@ Expanded expand_path(const std::string& path, bool recursive) {
   }
   // Named alone, the file takes the system name a listing of it would give.
   t.listing = std::make_shared<std::vector<std::string>>(1, t.host_name);
-  t.sys_name = platform::name_registry().adopt_listing(*t.listing)[0];
+  t.sys_name = platform::HostFiles().adopt_listing(*t.listing)[0];
   out.targets.push_back(std::move(t));
   return out;
 }

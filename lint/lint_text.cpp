@@ -1,14 +1,11 @@
 #include "lint/lint_text.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <strings.h>
-
 #include <array>
 #include <cstdio>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/charset.h"
+#include "platform/sjis.h"
 
 namespace lint {
 
@@ -46,57 +43,17 @@ bool charset_named(std::string_view name, Charset& cs) {
 }
 
 Charset locale_charset() {
-  const char* name = nl_langinfo(CODESET);
   Charset cs = Charset::Utf8;
-  if (name && charset_named(name, cs)) return cs;
+  if (charset_named(platform::locale_charset(), cs)) return cs;
   return Charset::Utf8;
 }
 
 namespace {
 
-// A conversion descriptor, opened once for each thread that converts: one
-// descriptor must never be used by two threads at once. Code page 932 and
-// EUC-JP have no shift states, so nothing is kept from one call to the next.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
+using platform::is_control;
+using platform::utf8_append;
 
- private:
-  iconv_t cd_;
-};
-
-iconv_t cp932_decoder() {
-  thread_local Converter cd("UTF-32LE", "CP932");
-  return cd.get();
-}
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 bool is_raw(char32_t c) { return c >= kRawByteBase && c <= kRawByteBase + 0xFF; }
-
-void put_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 void put_hex_escape(std::string& out, const char* form, unsigned value) {
   std::array<char, 8> buf{};
@@ -104,81 +61,20 @@ void put_hex_escape(std::string& out, const char* form, unsigned value) {
   out += buf.data();
 }
 
-// Decodes one Shift-JIS character of n bytes, or returns false.
-bool convert_cp932(const unsigned char* p, std::size_t n, char32_t& c) {
-  iconv_t cd = cp932_decoder();
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::array<unsigned char, 8> out{};
-  char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
-  std::size_t in_left = n;
-  char* o = reinterpret_cast<char*>(out.data());
-  std::size_t out_left = out.size();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &in, &in_left, &o, &out_left) == static_cast<std::size_t>(-1) || in_left != 0 ||
-      out.size() - out_left != 4)
-    return false;
-  c = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (out[3] << 24));
-  return true;
-}
-
-// Length of the valid UTF-8 sequence at p (at most n bytes) and its code
-// point, or 0 when the bytes there are not UTF-8.
-std::size_t utf8_sequence(const unsigned char* p, std::size_t n, char32_t& c) {
-  unsigned char b = p[0];
-  if (b < 0x80) {
-    c = b;
-    return 1;
-  }
-  std::size_t len;
-  char32_t min;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2, min = 0x80, c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3, min = 0x800, c = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4, min = 0x10000, c = b & 0x07;
-  } else {
-    return 0;
-  }
-  if (n < len) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (p[i] & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return len;
-}
-
-// The length a UTF-8 sequence with this first byte has, 0 for a byte that
-// begins none.
-std::size_t utf8_length(unsigned char b) {
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
 // A code point in the bytes of cs; false when cs has no such character.
 bool encode(char32_t c, Charset cs, std::string& out) {
+  std::string utf8;
+  utf8_append(utf8, c);
   if (cs == Charset::Utf8) {
-    put_utf8(out, c);
+    out += utf8;
     return true;
   }
-  thread_local Converter to_cp932("CP932", "UTF-32LE");
-  thread_local Converter to_eucjp("EUC-JP", "UTF-32LE");
-  iconv_t cd = cs == Charset::ShiftJis ? to_cp932.get() : to_eucjp.get();
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::array<unsigned char, 4> in{static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                                  static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
-  std::array<char, 8> buf{};
-  char* src = reinterpret_cast<char*>(in.data());
-  std::size_t src_left = in.size();
-  char* dst = buf.data();
-  std::size_t dst_left = buf.size();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) || src_left != 0) return false;
-  out.append(buf.data(), buf.size() - dst_left);
+  // Each thread that writes texts converts with descriptors of its own.
+  thread_local platform::Converter to_euc_jp("EUC-JP");
+  const std::optional<std::string> text = cs == Charset::ShiftJis ? platform::thread_converter().utf8_to_cp932(utf8)
+                                                                  : to_euc_jp.utf8_to_output(utf8);
+  if (!text) return false;
+  out += *text;
   return true;
 }
 
@@ -197,9 +93,10 @@ std::vector<Piece> shift_jis_pieces(std::string_view bytes) {
   for (std::size_t i = 0; i < n;) {
     unsigned char b = p[i];
     std::size_t len = (platform::is_sjis_lead(b) && i + 1 < n && platform::is_sjis_trail(p[i + 1])) ? 2 : 1;
-    char32_t c = b;  // ASCII passes as it is, so a backslash stays a backslash
-    if (b < 0x80 || convert_cp932(p + i, len, c)) {
-      out.push_back({c, i, len});
+    const char32_t c = b;  // ASCII passes as it is, so a backslash stays a backslash
+    const std::optional<char32_t> cp = b < 0x80 ? c : platform::thread_converter().cp932_char(bytes.substr(i, len));
+    if (cp) {
+      out.push_back({*cp, i, len});
     } else {
       // A pair code page 932 leaves unassigned is no character: neither of
       // its bytes is read as one of its own.
@@ -212,12 +109,11 @@ std::vector<Piece> shift_jis_pieces(std::string_view bytes) {
 
 std::vector<Piece> utf8_pieces(std::string_view bytes) {
   std::vector<Piece> out;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t c;
-    std::size_t len = utf8_sequence(p + i, bytes.size() - i, c);
+    std::size_t len = platform::utf8_decode(bytes.substr(i), c);
     if (len == 0) {
-      c = kRawByteBase + p[i];
+      c = kRawByteBase + static_cast<unsigned char>(bytes[i]);
       len = 1;
     }
     out.push_back({c, i, len});
@@ -276,7 +172,7 @@ std::string json_literal(const std::u32string& text) {
         if (is_raw(c) || is_control(c))
           put_hex_escape(out, "\\u%04x", static_cast<unsigned>(c));
         else
-          put_utf8(out, c);
+          utf8_append(out, c);
     }
   }
   out += '"';
@@ -292,11 +188,11 @@ bool Utf8Guess::feed(std::string_view bytes) {
   if (bad_) return false;
   std::size_t i = 0;
   if (!carry_.empty()) {
-    std::size_t need = utf8_length(static_cast<unsigned char>(carry_[0]));
+    std::size_t need = platform::utf8_length(static_cast<unsigned char>(carry_[0]));
     while (carry_.size() < need && i < bytes.size()) carry_ += bytes[i++];
     if (carry_.size() < need) return true;
     char32_t c;
-    if (utf8_sequence(reinterpret_cast<const unsigned char*>(carry_.data()), need, c) != need) {
+    if (platform::utf8_decode(carry_, c) != need) {
       bad_ = true;
       return false;
     }
@@ -307,11 +203,11 @@ bool Utf8Guess::feed(std::string_view bytes) {
   while (i < bytes.size()) {
     char32_t c;
     std::size_t left = bytes.size() - i;
-    std::size_t len = utf8_sequence(p + i, left, c);
+    std::size_t len = platform::utf8_decode(bytes.substr(i), c);
     if (len == 0) {
-      std::size_t need = utf8_length(p[i]);
+      std::size_t need = platform::utf8_length(p[i]);
       bool cut = need > left;
-      for (std::size_t k = 1; cut && k < left; ++k) cut = (p[i + k] & 0xC0) == 0x80;
+      for (std::size_t k = 1; cut && k < left; ++k) cut = platform::is_utf8_continuation(p[i + k]);
       if (!cut) {
         bad_ = true;
         return false;

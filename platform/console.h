@@ -34,6 +34,16 @@ class Console {
   virtual bool discards() const { return false; }
 };
 
+// A console that keeps nothing: bells and text are dropped.
+class NullConsole : public Console {
+ public:
+  void write(std::string_view) override {}
+  void flush() override {}
+  void gotoxy(int, int) override {}
+  void clrscr() override {}
+  bool discards() const override { return true; }
+};
+
 // The console calls of the system, forwarded to the installed console.
 void write(std::string_view bytes);
 void write_text(std::string_view bytes);

@@ -1,11 +1,11 @@
 #include "platform/render.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <utility>
+
+#include "platform/charset.h"
+#include "platform/sjis.h"
 
 namespace platform {
 
@@ -38,52 +38,7 @@ const FramePiece* frame_piece(std::uint16_t code) {
   return nullptr;
 }
 
-// The first code point of a UTF-8 text, or 0 when there is none.
-char32_t first_code_point(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  int n = b0 < 0x80 ? 1 : b0 >= 0xf0 ? 4 : b0 >= 0xe0 ? 3 : b0 >= 0xc0 ? 2 : 0;
-  if (n == 0 || static_cast<int>(s.size()) < n) return 0;
-  char32_t cp = n == 1 ? b0 : b0 & (0x7f >> n);
-  for (int i = 1; i < n; ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3f);
-  return cp;
-}
-
-bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp < 0xa0); }
-
 }  // namespace
-
-Converter::Converter(const char* to, const char* from) {
-  iconv_t h = iconv_open(to, from);
-  if (h != reinterpret_cast<iconv_t>(-1)) handle_ = h;
-}
-
-Converter::~Converter() {
-  if (handle_) iconv_close(static_cast<iconv_t>(handle_));
-}
-
-bool Converter::convert(std::string_view in, std::string& out) {
-  out.clear();
-  if (!handle_) return false;
-  auto h = static_cast<iconv_t>(handle_);
-  iconv(h, nullptr, nullptr, nullptr, nullptr);
-  // iconv takes the input through a pointer to non-const bytes, but only reads them.
-  char* ip = const_cast<char*>(in.data());
-  std::size_t il = in.size();
-  std::array<char, 64> buf;
-  while (il > 0) {
-    char* op = buf.data();
-    std::size_t ol = buf.size();
-    const std::size_t r = iconv(h, &ip, &il, &op, &ol);
-    out.append(buf.data(), op);
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
-  }
-  char* op = buf.data();
-  std::size_t ol = buf.size();
-  if (iconv(h, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) return false;
-  out.append(buf.data(), op);
-  return true;
-}
 
 bool always_wide(char32_t cp) {
   static constexpr std::pair<char32_t, char32_t> kWide[] = {
@@ -101,9 +56,7 @@ bool same_view(const Screen& a, const Screen& b) {
 }
 
 Renderer::Renderer(TerminalFacts facts, TerminalCaps caps)
-    : facts_(std::move(facts)), caps_(std::move(caps)), to_utf8_("UTF-8", "CP932") {
-  if (facts_.charset != "UTF-8") utf8_to_host_ = std::make_unique<Converter>(facts_.charset.c_str(), "UTF-8");
-}
+    : facts_(std::move(facts)), caps_(std::move(caps)), converter_(facts_.charset) {}
 
 const Glyph& Renderer::glyph(std::uint16_t code) {
   if (auto it = glyphs_.find(code); it != glyphs_.end()) return it->second;
@@ -111,18 +64,20 @@ const Glyph& Renderer::glyph(std::uint16_t code) {
   std::string sjis;
   if (code > 0xff) sjis.push_back(static_cast<char>(code >> 8));
   sjis.push_back(static_cast<char>(code & 0xff));
-  std::string utf8;
-  const char32_t cp = to_utf8_.convert(sjis, utf8) ? first_code_point(utf8) : 0;
-  if (cp != 0 && !is_control(cp)) {
-    g.wide = always_wide(cp);
+  const std::optional<char32_t> cp = converter_.cp932_char(sjis);
+  if (cp && *cp != 0 && !is_control(*cp)) {
+    std::string utf8;
+    utf8_append(utf8, *cp);
+    g.wide = always_wide(*cp);
     g.ok = host_text(utf8, g.bytes);
   }
   return glyphs_.emplace(code, std::move(g)).first->second;
 }
 
 bool Renderer::host_text(std::string_view utf8, std::string& out) {
-  if (utf8_to_host_) return utf8_to_host_->convert(utf8, out);
-  out.assign(utf8);
+  std::optional<std::string> text = converter_.utf8_to_output(utf8);
+  if (!text) return false;
+  out = std::move(*text);
   return true;
 }
 
@@ -187,7 +142,7 @@ void Renderer::draw_unit(int row, int col, const Cell& first, const Cell* second
       put(row, col, std::string_view(reinterpret_cast<const char*>(&first.byte), 1), 1);
       return;
     }
-    const Glyph* g = (b >= 0xa1 && b <= 0xdf) ? &glyph(b) : nullptr;  // half-width katakana
+    const Glyph* g = (b >= 0x80 && is_sjis_single(b)) ? &glyph(b) : nullptr;  // half-width katakana
     if (g && g->ok) {
       set_attr(attr);
       put(row, col, g->bytes, 1);

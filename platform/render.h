@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/charset.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -46,21 +47,6 @@ struct Glyph {
   std::string bytes;
   bool ok = false;    // false when the character cannot be shown
   bool wide = false;  // two columns wide on every terminal
-};
-
-// A character set conversion held open for the renderer's life.
-class Converter {
- public:
-  Converter(const char* to, const char* from);
-  ~Converter();
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return handle_ != nullptr; }
-  // The whole input converted, or false.
-  bool convert(std::string_view in, std::string& out);
-
- private:
-  void* handle_ = nullptr;
 };
 
 // True when the code point is drawn two columns wide on every terminal
@@ -114,8 +100,7 @@ class Renderer {
 
   TerminalFacts facts_;
   TerminalCaps caps_;
-  Converter to_utf8_;
-  std::unique_ptr<Converter> utf8_to_host_;  // only where the locale is not UTF-8
+  Converter converter_;
   std::unordered_map<std::uint16_t, Glyph> glyphs_;
 
   // State of one frame being built.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sjis.h"
+
 namespace platform {
 
 namespace {
@@ -13,9 +15,6 @@ constexpr unsigned char kBel = 0x07;
 constexpr std::size_t kMaxSequence = 16;
 
 }  // namespace
-
-bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc); }
-bool is_sjis_trail(unsigned char b) { return b >= 0x40 && b <= 0xfc && b != 0x7f; }
 
 const Cell& Screen::at(int col, int row) const {
   col = std::clamp(col, 1, kCols);

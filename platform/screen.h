@@ -13,11 +13,6 @@
 
 namespace platform {
 
-// Shift-JIS byte classes: a lead byte begins a double-byte character when a
-// trail byte follows it.
-bool is_sjis_lead(unsigned char b);
-bool is_sjis_trail(unsigned char b);
-
 struct Cell {
   enum class Part : std::uint8_t { Single, Lead, Trail };
   unsigned char byte = ' ';
@@ -94,16 +89,6 @@ class ScreenConsole : public Console {
 
   Screen screen_;
   std::string pending_;  // an escape sequence or a lead byte cut between writes
-};
-
-// A console that keeps nothing: bells and text are dropped.
-class NullConsole : public Console {
- public:
-  void write(std::string_view) override {}
-  void flush() override {}
-  void gotoxy(int, int) override {}
-  void clrscr() override {}
-  bool discards() const override { return true; }
 };
 
 }  // namespace platform

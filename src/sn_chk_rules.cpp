@@ -3,7 +3,7 @@
 // bad. The passes count the errors and move the line number.
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "platform/sjis.h"
 #include "src/sn_chk.h"
 #include "src/sn_menu.h"
 

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <optional>
 
+#include "platform/charset.h"
 #include "platform/render.h"
 
 namespace platform {
@@ -22,10 +23,9 @@ std::optional<int> column_after_box_glyph(const TerminalDescription& terminal,
                                           KeyDecoder& keys) {
   const std::string& request = terminal.position_request;
   if (request.empty() && terminal.caps.move(0, 0).rfind("\x1b[", 0) != 0) return std::nullopt;
-  std::string probe;
-  Converter to_host(terminal.facts.charset.c_str(), "UTF-8");
-  if (!to_host.convert("─", probe)) return std::nullopt;
-  emit(terminal.caps.move(0, 0) + probe + (request.empty() ? "\x1b[6n" : request));
+  const std::optional<std::string> probe = Converter(terminal.facts.charset).utf8_to_output("─");
+  if (!probe) return std::nullopt;
+  emit(terminal.caps.move(0, 0) + *probe + (request.empty() ? "\x1b[6n" : request));
 
   std::string got;
   std::optional<int> col;

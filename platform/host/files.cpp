@@ -136,7 +136,7 @@ bool HostFiles::same_file(std::string_view a, std::string_view b) {
 }
 
 int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {
-  rec.found = name_registry().adopt_listing(matching_files(root_, host_name(pattern)));
+  rec.found = names_.adopt_listing(matching_files(root_, host_name(pattern)));
   rec.next = 0;
   // The host's directory order is arbitrary; the menu lists by bytes.
   std::sort(rec.found.begin(), rec.found.end());
@@ -159,11 +159,11 @@ OpenDirectory::~OpenDirectory() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-FileSystem& host_files() {
+HostFiles& host_files() {
   static HostFiles files;
   return files;
 }
 
-DirSearch& host_dirs() { return static_cast<HostFiles&>(host_files()); }
+DirSearch& host_dirs() { return host_files(); }
 
 }  // namespace platform

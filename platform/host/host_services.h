@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dirsearch.h"
 #include "platform/errstream.h"
 #include "platform/filesystem.h"
+#include "platform/host/name_registry.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -21,6 +24,9 @@ namespace platform {
 // current directory is never changed to reach it. Several threads can so
 // check files in different directories at once, each with an object of its
 // own (one object serves one thread at a time).
+//
+// Names cross here between the system's form and the host's, by the object's
+// own listing: the one its search made last.
 class HostFiles : public FileSystem, public DirSearch {
  public:
   // From now on names are resolved against the open directory dir_fd, which
@@ -34,8 +40,18 @@ class HostFiles : public FileSystem, public DirSearch {
   // Searches the root directory.
   int findfirst(std::string_view pattern, int attrib, FindRecord& rec) override;
 
+  // The host's name for a name the system holds.
+  std::string host_name(std::string_view system_name) const { return names_.host_name(system_name); }
+  // Makes these host names the listing that names go back by, as a search
+  // that found just them would, and returns their system names in the same
+  // order.
+  std::vector<std::string> adopt_listing(std::span<const std::string> host_names) {
+    return names_.adopt_listing(host_names);
+  }
+
  private:
   int root_ = AT_FDCWD;
+  NameRegistry names_;
 };
 
 // A directory held open to root a HostFiles at.
@@ -61,9 +77,10 @@ class OpenDirectory {
   int error_ = 0;
 };
 
-// eck's files and directory search: one HostFiles on the current directory.
-FileSystem& host_files();
-DirSearch& host_dirs();
+// eck's files and directory search: one HostFiles on the current directory,
+// and the editor start that names files by it.
+HostFiles& host_files();
+DirSearch& host_dirs();  // host_files() as the directory search
 Process& host_process();
 
 // Runs program, looked up along PATH, with argv as its whole argument list

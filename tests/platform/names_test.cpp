@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/host_services.h"
+#include "platform/host/name_registry.h"
+
 namespace platform {
 namespace {
 
@@ -32,9 +35,10 @@ TEST(NameConversion, HostNamesThatConvertBothWaysExactly) {
       {"\x83\x68.eds", std::nullopt},  // Shift-JIS bytes on the host
       {"\xe3\x83", std::nullopt},      // UTF-8 cut inside a character
   };
-  for (const auto& c : cases) EXPECT_EQ(convertible_host_name(c.host), c.sjis) << c.host;
-  EXPECT_EQ(cp932_to_utf8(kDrillSjis), kDrillUtf8);
-  EXPECT_EQ(cp932_to_utf8("\x83"), std::nullopt);  // a lone lead byte
+  Converter converter;
+  for (const auto& c : cases) EXPECT_EQ(convertible_host_name(converter, c.host), c.sjis) << c.host;
+  EXPECT_EQ(converter.cp932_to_utf8(kDrillSjis), kDrillUtf8);
+  EXPECT_EQ(converter.cp932_to_utf8("\x83"), std::nullopt);  // a lone lead byte
 }
 
 TEST(NameConversion, StemIsThePartBeforeTheFirstFullStop) {
@@ -124,20 +128,21 @@ TEST(NameRegistry, ALaterListingReplacesTheRawNames) {
   EXPECT_EQ(registry.host_name("\x83\x68.log"), "ド.log");
 }
 
-// A name held raw in one thread's listing does not change how another
-// thread's names go back to the host.
+// A name held raw in the listing of a worker thread's files does not change
+// how another thread's names go back to the host.
 TEST(NameRegistryOfEachThread, GoesByTheListingOfThatThread) {
   const std::string raw = "\x83\x68.eds";  // Shift-JIS bytes on the host
   const std::string log = "\x83\x68.log";
-  name_registry().clear();
+  HostFiles here;
   std::string in_worker;
   std::thread worker([&] {
-    name_registry().adopt_listing(std::vector<std::string>{raw});
-    in_worker = host_name(log);
+    HostFiles files;
+    files.adopt_listing(std::vector<std::string>{raw});
+    in_worker = files.host_name(log);
   });
   worker.join();
   EXPECT_EQ(in_worker, log);
-  EXPECT_EQ(host_name(log), "ド.log");
+  EXPECT_EQ(here.host_name(log), "ド.log");
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/host/host_services.h"
-#include "platform/names.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "tests/platform/temp_dir.h"
@@ -134,7 +133,7 @@ TEST_F(ProcessTest, NamesReachTheEditorAsTheyAre) {
 
 TEST_F(ProcessTest, ProgramNameIsConvertedToTheHostsForm) {
   script("エディタ", "printf '%s\\0' \"$@\" > args.out\n");
-  auto sjis = utf8_to_cp932("エディタ");
+  auto sjis = Converter().utf8_to_cp932("エディタ");
   ASSERT_TRUE(sjis);
   EXPECT_EQ(spawn(*sjis, {"dummy", "d.eds", "d.log"}), 0);
   EXPECT_EQ(recorded_args(), (std::vector<std::string>{"d.eds", "d.log"}));
@@ -144,7 +143,7 @@ TEST_F(ProcessTest, ProgramNameIsConvertedToTheHostsForm) {
 // and so does its log name.
 TEST_F(ProcessTest, RawNamesReachTheEditorInTheirOwnBytes) {
   std::vector<std::string> listing = {"\x83\x68.eds"};  // not UTF-8 on the host
-  name_registry().adopt_listing(listing);
+  host_files().adopt_listing(listing);
   ASSERT_EQ(spawn("record", {"dummy", "\x83\x68.eds", "\x83\x68.log"}), 0);
   EXPECT_EQ(recorded_args(), (std::vector<std::string>{"\x83\x68.eds", "\x83\x68.log"}));
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/host/terminfo.h"
 #include "platform/testing/ansi_caps.h"
 
@@ -43,9 +45,8 @@ class TestTerminal {
         leaked = true;
         ++i;
       } else {
-        int n = b < 0x80 ? 1 : b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : 2;
-        char32_t cp = n == 1 ? b : b & (0x7f >> n);
-        for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+        char32_t cp = 0;
+        const std::size_t n = std::max<std::size_t>(utf8_decode(s.substr(i), cp), 1);
         put(std::string(s.substr(i, n)), width(cp));
         i += n;
       }

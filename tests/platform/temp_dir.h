@@ -1,5 +1,6 @@
 // A fresh temporary directory made the current one for the length of a test;
-// the earlier current directory and the name registry are put back after.
+// the earlier current directory is put back after, and the host file
+// system keeps no listing of it.
 #pragma once
 
 #include <stdlib.h>
@@ -7,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/names.h"
+#include "platform/host/host_services.h"
 
 namespace platform {
 
@@ -27,7 +28,7 @@ class TempCurrentDir {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                  ec);
     std::filesystem::remove_all(path_, ec);
-    name_registry().clear();
+    host_files().adopt_listing({});
   }
   TempCurrentDir(const TempCurrentDir&) = delete;
   TempCurrentDir& operator=(const TempCurrentDir&) = delete;
