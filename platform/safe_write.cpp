@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -144,6 +145,27 @@ class Descriptor {
 
 void on_file_size_limit(int) {}
 
+// The process's file mode mask as the host reports it, read once; -1 when
+// it cannot be known. (Asking umask() itself would change it for a moment,
+// which other threads creating files would see.)
+int process_umask() {
+  static const int mask = [] {
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    buf[n] = '\0';
+    const char* at = std::strstr(buf, "\nUmask:");
+    if (!at) return -1;
+    char* end = nullptr;
+    const long value = std::strtol(at + 7, &end, 8);
+    return end == at + 7 || value < 0 || value > 0777 ? -1 : static_cast<int>(value);
+  }();
+  return mask;
+}
+
 }  // namespace
 
 std::string WriteResult::reason() const {
@@ -178,11 +200,18 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     if (!S_ISREG(old.st_mode)) return {WriteResult::kNotOrdinaryFile};
   }
 
+  // The new file is made with the old one's permissions where there is one;
+  // only when the mask takes some of them away (or they hold set-id or
+  // sticky bits, which a new file does not take) are they set afterwards.
+  const mode_t mode = had_old ? (old.st_mode & 0777) : 0666;
+  const int mask = process_umask();
+  const bool set_mode =
+      had_old && (mask < 0 || (mode & static_cast<mode_t>(mask)) != 0 || (old.st_mode & 07000));
   std::string temp;
   int fd = -1;
   for (unsigned attempt = 0; attempt < kNameTries && fd < 0; ++attempt) {
     temp = new_file_name(path, attempt);
-    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -197,7 +226,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     static const uid_t me = ::geteuid();
     static const gid_t my_group = ::getegid();
     if (old.st_uid != me || old.st_gid != my_group) (void)::fchown(fd, old.st_uid, old.st_gid);
-    if (::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    if (set_mode && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
   }
   if (err == 0) pwrite_all(fd, bytes, err);
   if (err == 0 && ::fsync(fd) != 0) err = errno;

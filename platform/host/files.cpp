@@ -108,13 +108,16 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
   if (name.empty()) return nullptr;
   // Only an ordinary file is read: a directory is no text, and a named
   // pipe or a device put in a file's place would hold the run up waiting.
-  // The open itself must not wait for a pipe's writer either.
+  // The open itself must not wait for a pipe's writer either. On an
+  // ordinary file the flag that keeps the open from waiting changes
+  // nothing, so it stays: the open costs the open, one look at what was
+  // opened and the close.
   const std::string host = host_name(name);
   int fd = ::openat(root_, host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   const bool stat_ok = ::fstat(fd, &st) == 0;
-  if (!stat_ok || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (!stat_ok || !S_ISREG(st.st_mode)) {
     ::close(fd);
     // A file that is there but is no text file, a named pipe put in a data
     // file's place for instance, is said to be so.

@@ -70,12 +70,16 @@ TEST_F(SafeWriteTest, NewFileTakesTheUmaskAndAnOldOneKeepsItsPermissions) {
   EXPECT_EQ(content("new.log"), "first\r\n");
   EXPECT_EQ(mode_of("new.log"), 0644u);
 
-  put("old.log", std::string(100000, 'a'));
-  ASSERT_EQ(::chmod("old.log", 0604), 0);
-  ASSERT_TRUE(replace_file("old.log", "short").ok());
+  // Permissions the mask would keep, take away, or never give a new file.
+  for (mode_t mode : {0604u, 0444u, 0666u, 02644u}) {
+    put("old.log", std::string(100000, 'a'));
+    ASSERT_EQ(::chmod("old.log", mode), 0);
+    ASSERT_TRUE(replace_file("old.log", "short").ok()) << std::oct << mode;
+    EXPECT_EQ(content("old.log"), "short");
+    EXPECT_EQ(mode_of("old.log"), mode) << std::oct << mode;
+    ASSERT_EQ(::chmod("old.log", 0644), 0);
+  }
   ::umask(mask);
-  EXPECT_EQ(content("old.log"), "short");
-  EXPECT_EQ(mode_of("old.log"), 0604u);
   EXPECT_EQ(entries(), (std::set<std::string>{"new.log", "old.log"}));  // no new file left behind
 }
 
