@@ -232,7 +232,9 @@ std::optional<HostKey> Terminal::next_key(int timeout_ms) {
         draw(true);
         continue;
       }
-      if (k->kind == HostKey::Kind::Break && break_checking() != 0) {
+      // While the window is too small nothing else can be done, so Ctrl-C
+      // ends the run then whether break checking is on or not.
+      if (k->kind == HostKey::Kind::Break && (break_checking() != 0 || too_small_)) {
         keys_.pop();
         restore();
         if (on_break) on_break();

@@ -81,17 +81,30 @@ locale_not_installed() {
   grep -qF "'locale -a' lists the installed ones" <<<"$shot" || fail "the message does not say how to list them"
 }
 
+# The notice says how to end the run while the window is too small, and
+# Ctrl-C does end it: in the menu, and at a key prompt, where Ctrl-C is
+# otherwise a key like any other.
 too_small() {
-  local s=too_small d="$work/small"
+  local s d="$work/small" where
   mkdir -p "$d"
   cp "$examples/eitango.eds" "$d/"
-  start $s "$d" 70 20 || return
-  run_eck $s
-  expect_screen $s "eck goes on once the window is at least 80 x 24." || return
-  screen $s | grep -qF "Ctrl-C ends it meanwhile." || fail "the notice does not say how to end"
-  keys $s C-c
-  expect_screen $s "rc=130" || return
-  check_terminal $s "$d"
+  for where in menu prompt; do
+    s=too_small_$where
+    start $s "$d" 80 25 || return
+    run_eck $s
+    expect_screen $s "$MENU" || return
+    if [ $where = prompt ]; then
+      keys $s Enter
+      expect_screen $s "$PROMPT" || return
+    fi
+    tm resize-window -t $s -x 70 -y 20
+    expect_screen $s "eck goes on once the window is at least 80 x 24." || return
+    screen $s | grep -qF "Ctrl-C ends it meanwhile." || fail "the notice does not say how to end"
+    keys $s C-c
+    expect_screen $s "rc=130" || return
+    check_terminal $s "$d"
+    tm kill-session -t $s
+  done
 }
 
 # Without a terminal: nothing of the screen is needed.
