@@ -319,8 +319,8 @@ static void prepare_console() {
 
 void run_checker() {
   prepare_console();
-  // The checker object holds all the run's buffers; it is too large for the
-  // stack.
+  // One checker object, about 18 KB with all its buffers, holds the state of
+  // the whole run.
   auto checker = std::make_unique<ControlMain>();
   checker->cm_main();
 }
