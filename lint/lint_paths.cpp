@@ -88,7 +88,7 @@ bool nested_data_files(const std::string& path) {
 
 }  // namespace
 
-Expanded expand_path(const std::string& path, bool recursive) {
+Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   Expanded out;
   struct stat st {};
   if (path.empty()) {
@@ -106,7 +106,7 @@ Expanded expand_path(const std::string& path, bool recursive) {
       std::string error;
       if (!data_files(path, out.targets, error))
         out.unreadable.push_back({path, error});
-      else
+      else if (look_below)
         out.nested = nested_data_files(path);
     }
     return out;
@@ -160,7 +160,7 @@ Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool name
       plan.made.emplace_back(plan.targets.size(), from_stdin());
       continue;
     }
-    Expanded e = expand_path(path, recursive);
+    Expanded e = expand_path(path, recursive, named);
     for (const auto& u : e.unreadable) plan.made.emplace_back(plan.targets.size(), unreadable_report(u.path, u.error));
     if (e.nested) plan.nested.push_back(path);
     if (named && e.unreadable.empty() && e.targets.empty())

@@ -18,7 +18,7 @@ struct Expanded {
   std::vector<Target> targets;
   std::vector<Unreadable> unreadable;  // the path itself, or a directory below it
   // A directory, searched without its subdirectories, has some below it
-  // that hold data files.
+  // that hold data files (looked for only when asked).
   bool nested = false;
 };
 
@@ -27,8 +27,9 @@ struct Expanded {
 // files only), every one of them, sorted by their names' bytes; with
 // recursive, then those of each subdirectory in the same way, the
 // subdirectories sorted by name, neither hidden ones nor symbolic links to
-// directories entered.
-Expanded expand_path(const std::string& path, bool recursive);
+// directories entered. Without recursive, look_below tells whether any
+// directory below holds data files.
+Expanded expand_path(const std::string& path, bool recursive, bool look_below = false);
 
 // A report made before the checks (a path that cannot be read, standard
 // input), with the number of targets whose reports come before it.
@@ -43,8 +44,10 @@ struct Plan {
 };
 
 // Every path looked at before any is checked. A named path that yields no
-// data file is reported as not readable; "-" is standard input, whose
-// report from_stdin makes (it may be named once).
+// data file is reported as not readable, and a named directory is looked
+// below for data files -r would check (the current directory, checked
+// when no path is named, is not: it may be the top of a large tree); "-"
+// is standard input, whose report from_stdin makes (it may be named once).
 Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool named,
                 const std::function<FileReport()>& from_stdin);
 

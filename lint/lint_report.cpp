@@ -195,7 +195,7 @@ std::string RunCounts::line() const {
   auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
   std::string s = "eck-lint: " + count(files, "file", "files") + " checked, " + std::to_string(with_errors) +
                   " with errors, " + count(errors, "error", "errors") + ", " + count(warnings, "warning", "warnings");
-  if (unreadable > 0) s += ", " + std::to_string(unreadable) + " not readable";
+  if (unreadable > 0) s += ", " + count(unreadable, "path", "paths") + " not checked";
   return s + "\n";
 }
 

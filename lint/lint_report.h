@@ -123,7 +123,7 @@ std::string uri_of_path(std::string_view path);
 struct RunCounts {
   int files = 0;
   int with_errors = 0;
-  int unreadable = 0;
+  int unreadable = 0;  // paths that could not be read or held no data file
   int errors = 0;
   int warnings = 0;
   void add(const FileReport& report);

@@ -249,11 +249,15 @@ class Encodings(LintTest):
         self.put("f.eds", EMPTY_QUESTION)
         locales = tempfile.mkdtemp(prefix="eck-locales.")
         self.addCleanup(shutil.rmtree, locales, True)
-        subprocess.run(["localedef", "-i", "ja_JP", "-f", "EUC-JP",
-                        os.path.join(locales, "ja_JP.EUC-JP")], check=True, capture_output=True)
+        for charmap, name in (("EUC-JP", "ja_JP.EUC-JP"), ("SHIFT_JIS", "ja_JP.SJIS")):
+            subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", charmap,
+                            os.path.join(locales, name)], check=True, capture_output=True)
         finding = "f.eds:6: 行　設問行が空行です\n"
         euc = {"LC_ALL": "ja_JP.EUC-JP", "LOCPATH": locales}
+        sjis = {"LC_ALL": "ja_JP.SJIS", "LOCPATH": locales}
         cases = [
+            ("Shift-JIS", sjis, [], "cp932"),
+            ("Shift-JIS, asked for EUC-JP", sjis, ["--encoding=euc-jp"], "euc-jp"),
             ("env -i", None, [], "utf-8"),
             ("C.UTF-8", {"LC_ALL": "", "LANG": "C.UTF-8"}, [], "utf-8"),
             ("POSIX", {"LC_ALL": "POSIX"}, [], "utf-8"),
@@ -306,6 +310,10 @@ class Paths(LintTest):
         self.assertEqual(self.paths(r), ["d/a.eds", "d/b.eds"])
         self.assertIn(b"eck-lint: d: its subdirectories hold data files too; -r checks them\n",
                       r.stderr)
+        # The current directory, checked when no path is named, is not
+        # searched below.
+        r = run(["--no-log"], os.path.join(self.dir, "d"))
+        self.assertNotIn(b"-r checks", r.stderr)
         # Only data files below count: a link to a directory holding some,
         # or a hidden directory, is never entered.
         self.put("e/x.eds", GOOD)
@@ -413,6 +421,9 @@ class Paths(LintTest):
         self.assertNotIn(b"files checked", r.stdout)
         r = run(["--no-log", "a.eds"], self.dir)
         self.assertEqual(r.stderr, b"")
+        r = run(["--no-log", "a.eds", "missing.eds"], self.dir)
+        self.assertEqual(r.stderr.decode().splitlines()[-1],
+                         "eck-lint: 1 file checked, 1 with errors, 1 error, 0 warnings, 1 path not checked")
 
 
 if __name__ == "__main__":
