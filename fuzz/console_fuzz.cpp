@@ -19,7 +19,7 @@
 #include "platform/charset.h"
 #include "platform/render.h"
 #include "platform/screen.h"
-#include "platform/testing/ansi_caps.h"
+#include "platform/ansi_caps.h"
 
 namespace {
 

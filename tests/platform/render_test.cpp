@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/charset.h"
+#ifndef _WIN32
 #include "platform/host/terminfo.h"
-#include "platform/testing/ansi_caps.h"
+#endif
+#include "platform/ansi_caps.h"
 
 namespace platform {
 namespace {
@@ -427,7 +429,8 @@ TEST(Renderer, LocaleCharacterSetIsUsed) {
   }
 }
 
-// Descriptions of older terminals (vt100 among them) put delays into their
+#ifndef _WIN32
+// terminfo is the Linux host's. Descriptions of older terminals (vt100 among them) put delays into their
 // control strings; written as they stand, "$<5>" lands on the screen.
 TEST(TerminfoStrings, DelaysAreTakenOut) {
   struct Case {
@@ -443,6 +446,7 @@ TEST(TerminfoStrings, DelaysAreTakenOut) {
     EXPECT_EQ(without_delays(c.in), c.out) << c.in;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace platform

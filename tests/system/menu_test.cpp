@@ -75,6 +75,7 @@ TEST_F(MenuRunTest, InformationLineIsTheSecondLineRead) {
 // A Japanese name and names far longer than 8.3: listed, checked, their
 // logs named after them, and handed whole to the editor.
 TEST_F(MenuRunTest, NamesWorkFromTheMenuToTheEditor) {
+  ECK_NEEDS_SHELL();
   struct Case {
     const char* what;
     std::string host_stem;  // UTF-8

@@ -66,6 +66,7 @@ TEST_F(PassesTest, DeclaredNumberIsReadAsCReadsIt) {
 // A second word that is no number leaves the declared number as it was: 0
 // in the first cycle, the number of the earlier cycle in a later one.
 TEST_F(PassesTest, NoNumberOnLine2KeepsTheEarlierOne) {
+  ECK_NEEDS_SHELL();
   dir.write("eck.sys", "0 0 fix\n");
   dir.script("fix", "cp next.txt \"$1\"");
   Drill first;
@@ -96,6 +97,7 @@ TEST_F(PassesTest, NoNumberOnLine2KeepsTheEarlierOne) {
 // with the units and the answer kind the earlier cycle left: the header is
 // still five lines long, and the key-in record is judged as key-in.
 TEST_F(PassesTest, UnitsAndAnswerKindStayFromTheEarlierCycle) {
+  ECK_NEEDS_SHELL();
   dir.write("eck.sys", "0 0 fix\n");
   dir.script("fix", "cp next.txt \"$1\"");
   Drill first;

@@ -1,9 +1,12 @@
 #include "tests/system/run_support.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,10 +23,43 @@ std::string utf8(std::u8string_view text) {
 
 // ------------------------------------------------------------ TempDir
 
+namespace {
+
+void set_path(const std::string* value) {
+#ifdef _WIN32
+  _putenv_s("PATH", value ? value->c_str() : "");
+#else
+  if (value) {
+    ::setenv("PATH", value->c_str(), 1);
+  } else {
+    ::unsetenv("PATH");
+  }
+#endif
+}
+
+#ifdef _WIN32
+constexpr char kPathSeparator = ';';
+#else
+constexpr char kPathSeparator = ':';
+#endif
+
+}  // namespace
+
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "eck-run-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary directory";
-  path_ = pattern;
+  // A name no other test run has: the clock and a counter, tried until a
+  // directory of that name could be made.
+  static unsigned counter = 0;
+  const auto base = std::filesystem::temp_directory_path();
+  const auto stamp = static_cast<unsigned long long>(std::time(nullptr));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const auto candidate = base / ("eck-run-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate;
+      break;
+    }
+  }
+  if (path_.empty()) ADD_FAILURE() << "cannot make a temporary directory";
   std::filesystem::create_directory(path_ / "bin");
   saved_cwd_ = std::filesystem::current_path();
   std::filesystem::current_path(path_);
@@ -31,30 +67,35 @@ TempDir::TempDir() {
     had_path_ = true;
     saved_path_ = p;
   }
-  std::string path = (path_ / "bin").string() + (had_path_ ? ":" + saved_path_ : std::string());
-  ::setenv("PATH", path.c_str(), 1);
+  const std::string path = (path_ / "bin").string() + (had_path_ ? kPathSeparator + saved_path_ : std::string());
+  set_path(&path);
 }
 
 TempDir::~TempDir() {
   std::filesystem::current_path(saved_cwd_);
-  if (had_path_) {
-    ::setenv("PATH", saved_path_.c_str(), 1);
-  } else {
-    ::unsetenv("PATH");
-  }
+  set_path(had_path_ ? &saved_path_ : nullptr);
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+// A name the tests give in UTF-8 (a host name), as a path on every host.
+std::filesystem::path utf8_path(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace
+
 void TempDir::write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path_ / utf8_path(name), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) ADD_FAILURE() << "cannot write " << name;
 }
 
 std::string TempDir::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
+  std::ifstream in(path_ / utf8_path(name), std::ios::binary);
   if (!in) {
     ADD_FAILURE() << "no file " << name;
     return {};
@@ -62,9 +103,9 @@ std::string TempDir::read(const std::string& name) const {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / utf8_path(name)); }
 
-void TempDir::remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
+void TempDir::remove(const std::string& name) const { std::filesystem::remove(path_ / utf8_path(name)); }
 
 void TempDir::script(const std::string& name, std::string_view body) const {
   const std::string file = "bin/" + name;

@@ -40,6 +40,15 @@ std::string utf8(std::u8string_view text);
 // A temporary directory, the current directory for the object's life; the
 // earlier current directory is restored afterwards. bin/ in it stands first
 // on PATH for the same time.
+// A test whose stand-in editor is a shell script runs where the host has a
+// shell; on Windows the editor's start is tried with a program of its own
+// (tests/windows).
+#ifdef _WIN32
+#define ECK_NEEDS_SHELL() GTEST_SKIP() << "the stand-in editor is a shell script"
+#else
+#define ECK_NEEDS_SHELL() static_cast<void>(0)
+#endif
+
 class TempDir {
  public:
   TempDir();

@@ -324,6 +324,7 @@ TEST_F(RunTest, EditorThatCannotBeUsedEndsTheRun) {
 // The editor gets the data file and the log; once it returns with status 0
 // the same file is checked again, from an empty screen and an empty log.
 TEST_F(RunTest, SuccessfulEditorLeadsToASecondCycleOnTheNewContent) {
+  ECK_NEEDS_SHELL();
   // Written with CR LF line ends: the name has no carriage return after it.
   dir.write("eck.sys", "0\r\n0\r\nfix\r\n");
   dir.script("fix", "printf '%s\\n' \"$#\" \"$1\" \"$2\" > args.txt\ncp next.txt \"$1\"");

@@ -1,4 +1,4 @@
-#include "platform/testing/ansi_caps.h"
+#include "platform/ansi_caps.h"
 
 #include <string>
 

@@ -1,0 +1,72 @@
+#include "platform/windows/console_keys.h"
+
+namespace platform::windows {
+
+namespace {
+
+// Virtual-key codes of the Win32 API.
+constexpr std::uint16_t kVkReturn = 0x0D, kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12, kVkPause = 0x13,
+                        kVkCapital = 0x14, kVkKana = 0x15, kVkJunja = 0x17, kVkFinal = 0x18, kVkKanji = 0x19,
+                        kVkEscape = 0x1B, kVkConvert = 0x1C, kVkNonConvert = 0x1D, kVkAccept = 0x1E,
+                        kVkModeChange = 0x1F, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28,
+                        kVkLeftWin = 0x5B, kVkRightWin = 0x5C, kVkApps = 0x5D, kVkNumLock = 0x90,
+                        kVkScroll = 0x91, kVkLeftShift = 0xA0, kVkRightMenu = 0xA5, kVkProcessKey = 0xE5;
+
+bool only_changes_others(std::uint16_t vk) {
+  switch (vk) {
+    case kVkShift:
+    case kVkControl:
+    case kVkMenu:
+    case kVkPause:
+    case kVkCapital:
+    case kVkKana:
+    case kVkJunja:
+    case kVkFinal:
+    case kVkKanji:
+    case kVkConvert:
+    case kVkNonConvert:
+    case kVkAccept:
+    case kVkModeChange:
+    case kVkLeftWin:
+    case kVkRightWin:
+    case kVkApps:
+    case kVkNumLock:
+    case kVkScroll:
+    case kVkProcessKey:
+      return true;
+    default:
+      return vk >= kVkLeftShift && vk <= kVkRightMenu;
+  }
+}
+
+ConsoleKey key(int scan, unsigned char ch) { return ConsoleKey{ConsoleKey::Kind::Key, KeyData(scan, ch)}; }
+
+}  // namespace
+
+std::optional<ConsoleKey> map_key(const KeyEvent& event) {
+  if (!event.down || only_changes_others(event.virtual_key)) return std::nullopt;
+  switch (event.virtual_key) {
+    case kVkEscape:
+      return key(kScanEsc, 0x1b);
+    case kVkReturn:
+      return key(kScanReturn, '\r');
+    case kVkUp:
+      return key(kScanUp, 0);
+    case kVkLeft:
+      return key(kScanLeft, 0);
+    case kVkRight:
+      return key(kScanRight, 0);
+    case kVkDown:
+      return key(kScanDown, 0);
+    default:
+      break;
+  }
+  // The character goes along where it is one byte; the system acts on the
+  // scan code alone.
+  const unsigned char ch = event.unicode < 0x80 ? static_cast<unsigned char>(event.unicode) : 0;
+  if (event.unicode == 0x03) return ConsoleKey{ConsoleKey::Kind::Break, KeyData(kScanOther, ch)};
+  if (event.unicode == 0x0c) return ConsoleKey{ConsoleKey::Kind::Redraw, KeyData(kScanOther, ch)};
+  return key(kScanOther, ch);
+}
+
+}  // namespace platform::windows

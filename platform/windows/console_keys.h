@@ -1,0 +1,34 @@
+// Console key events turned into PC-98 key data. Kept apart from the console
+// so that the mapping can be fed events directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/keyboard.h"
+
+namespace platform::windows {
+
+// The fields of a console key event that the mapping reads.
+struct KeyEvent {
+  bool down = true;
+  std::uint16_t virtual_key = 0;  // VK_ code
+  char16_t unicode = 0;           // the character the key gives, 0 for none
+};
+
+struct ConsoleKey {
+  enum class Kind : std::uint8_t {
+    Key,     // an ordinary key
+    Break,   // Ctrl-C; an ordinary key while break checking is off
+    Redraw,  // Ctrl-L: draw the whole screen again
+  };
+  Kind kind = Kind::Key;
+  KeyData data;  // never empty
+  bool operator==(const ConsoleKey&) const = default;
+};
+
+// The key an event stands for; none for a key let go and for the keys that
+// only change others (Shift, Ctrl, Alt, the locks, the input method's own).
+std::optional<ConsoleKey> map_key(const KeyEvent& event);
+
+}  // namespace platform::windows

@@ -1,0 +1,105 @@
+// Starting the editor on Windows: found along PATH as the system's own
+// search finds a program (".exe" implied), started with CreateProcessW on a
+// command line that gives it back each argument whole, and waited for with
+// the console handed over. Never through cmd.exe: a batch file is refused.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host_services.h"
+#include "platform/names.h"
+#include "platform/services.h"
+#include "platform/windows/command_line.h"
+#include "platform/windows/console.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace {
+
+using windows::widen;
+
+bool is_ordinary_file(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+std::wstring environment(const wchar_t* name) {
+  const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
+  value.resize(got < n ? got : 0);
+  return value;
+}
+
+// A name that begins with '-' or '+' would be taken by common editors for an
+// option or a command; ".\" in front names the same file.
+std::string as_file_argument(std::string host) {
+  if (!host.empty() && (host[0] == '-' || host[0] == '+')) host.insert(0, ".\\");
+  return host;
+}
+
+}  // namespace
+
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text) {
+  if (program.empty()) return -1;
+  const std::wstring wide_program = widen(program);
+  if (windows::runs_as_batch(wide_program)) return -1;
+  const auto found = windows::find_program(wide_program, environment(L"PATH"), is_ordinary_file);
+  if (!found || windows::runs_as_batch(*found)) return -1;
+
+  std::vector<std::wstring> args;
+  args.reserve(argv_text.size());
+  for (const auto& a : argv_text) args.push_back(widen(a));
+  if (args.empty()) args.push_back(wide_program);
+  std::wstring line = windows::command_line(args);
+
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION child{};
+  // The child shares the console; no handle of the checker's is passed on.
+  if (!CreateProcessW(found->c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      nullptr, nullptr, &start, &child))
+    return -1;
+  CloseHandle(child.hThread);
+  DWORD status = 1;
+  {
+    // Ctrl-C and Ctrl-Break meanwhile are the editor's alone.
+    windows::ChildRunning running;
+    WaitForSingleObject(child.hProcess, INFINITE);
+    if (!GetExitCodeProcess(child.hProcess, &status)) status = 1;
+  }
+  CloseHandle(child.hProcess);
+  return static_cast<int>(status & 0x7fffffff);
+}
+
+namespace {
+
+class HostProcess : public Process {
+ public:
+  int spawnlp(std::string_view program, std::span<const std::string> args) override {
+    if (program.empty()) return -1;
+    const std::string host_program = host_name(program);
+    std::vector<std::string> argv_text;
+    if (args.empty()) argv_text.push_back(host_program);
+    for (std::size_t i = 0; i < args.size(); ++i)
+      argv_text.push_back(i == 0 ? host_name(args[i]) : as_file_argument(host_name(args[i])));
+
+    Console* console = services().console;
+    if (console) console->suspend();
+    const int status = run_and_wait(host_program, argv_text);
+    if (console) console->resume();
+    return status == 0 ? 0 : status < 0 ? -1 : 1;
+  }
+};
+
+}  // namespace
+
+Process& host_process() {
+  static HostProcess process;
+  return process;
+}
+
+}  // namespace platform

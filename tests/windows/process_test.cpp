@@ -1,0 +1,96 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_services.h"
+#include "tests/windows/temp_dir.h"
+
+namespace platform::windows {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stand-in editor, by its full Windows path (taken before any test
+// changes the current directory).
+const fs::path& argv_dump() {
+  static const fs::path exe = [] {
+    wchar_t full[MAX_PATH * 4];
+    const std::wstring given = fs::path(ECK_ARGV_DUMP_EXE).wstring();
+    GetFullPathNameW(given.c_str(), MAX_PATH * 4, full, nullptr);
+    return fs::path(full);
+  }();
+  return exe;
+}
+const bool g_found_early = !argv_dump().empty();
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_found_early);
+    ASSERT_FALSE(dir_.path().empty());
+    fs::copy_file(argv_dump(), dir_.bin() / "ed.exe");
+    dump_ = dir_.path() / "args.txt";
+    SetEnvironmentVariableW(L"ECK_ARGV_DUMP", dump_.c_str());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"ECK_ARGV_DUMP", nullptr);
+    SetEnvironmentVariableW(L"ECK_ARGV_STATUS", nullptr);
+  }
+  TempDir dir_;
+  fs::path dump_;
+};
+
+TEST_F(ProcessTest, ArgumentsReachTheEditorWhole) {
+  const std::vector<std::string> argv = {"ed", "with space.eds", "a\"b.eds", "&calc ^x %PATH% !y!",
+                                         "trailing\\", "ドリル１.eds"};
+  ASSERT_EQ(run_and_wait("ed", argv), 0);
+  std::string want;
+  for (std::size_t i = 1; i < argv.size(); ++i) want += argv[i] + "\n";
+  EXPECT_EQ(read(dump_), want);
+}
+
+TEST_F(ProcessTest, ExitStatusIsTheEditors) {
+  SetEnvironmentVariableW(L"ECK_ARGV_STATUS", L"3");
+  EXPECT_EQ(run_and_wait("ed", {"ed", "x"}), 3);
+  EXPECT_EQ(run_and_wait("no-such-editor", {"no-such-editor"}), -1);
+}
+
+// A batch file would be run by cmd.exe, which reads the file names again as
+// commands; it is refused, however its name is spelt, and never runs.
+TEST_F(ProcessTest, BatchFilesAreRefused) {
+  for (const char* name : {"ed.bat", "ed2.cmd"}) {
+    std::ofstream(dir_.bin() / name) << "@echo ran> \"" << (dir_.path() / "ran.txt").string() << "\"\r\n";
+  }
+  for (const char* name : {"ed.bat", "ED.BAT", "ed.bat.", "ed.bat ", "ed2.cmd", "ed2.CMD"}) {
+    EXPECT_EQ(run_and_wait(name, {name, "x.eds"}), -1) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "ran.txt"));
+  EXPECT_EQ(run_and_wait((dir_.bin() / "ed.bat").string(), {"ed.bat", "x.eds"}), -1);
+  EXPECT_FALSE(fs::exists(dir_.path() / "ran.txt"));
+}
+
+// The system's spawn: file names that begin with '-' or '+' reach the
+// editor as names, and a program is never taken from the current directory.
+TEST_F(ProcessTest, SpawnPassesNamesAsFilesAndSearchesPathOnly) {
+  std::vector<std::string> args = {"ed", "-r.eds", "+1.log"};
+  ASSERT_EQ(host_process().spawnlp("ed", args), 0);
+  EXPECT_EQ(read(dump_), ".\\-r.eds\n.\\+1.log\n");
+
+  fs::copy_file(argv_dump(), dir_.path() / "local.exe");
+  EXPECT_EQ(host_process().spawnlp("local", args), -1);
+  EXPECT_EQ(host_process().spawnlp(".\\local", args), 0);
+}
+
+}  // namespace
+}  // namespace platform::windows
