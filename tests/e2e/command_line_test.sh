@@ -18,26 +18,26 @@ NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
 named_file() {
   local s=named_file d="$work/named"
   mkdir -p "$d/drills" "$d/bin"
-  cp "$examples/sentaku.eds" "$d/drills/"
+  cp "$examples/sentaku.eds" "$d/drills/果物.eds"
   cp "$examples/sentaku.eds" "$d/drills/other.eds"  # the menu would list two
   cp "$examples/eitango.eds" "$d/mended.txt"
   printf '0 0 mend\n' >"$d/drills/eck.sys"
   printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"$HOME/args.txt"\ncp "$HOME/mended.txt" "$1"\n' >"$d/bin/mend"
   chmod +x "$d/bin/mend"
   start $s "$d" || return
-  run_eck $s "" "drills/sentaku.eds"
+  run_eck $s "" "drills/果物.eds"
   expect_screen $s "$PROMPT" || return
   screen $s | grep -qF "果物の英単語 3" || fail "the named file's line 2 is not shown"
   keys $s Enter
   answer_each $s "$SECOND_PASS" || return
   expect_screen $s "$CLOSING" || return
   screen $s | grep -qF "選択しデータ不正です" || fail "the findings are not shown"
-  [ -f "$d/drills/sentaku.log" ] || fail "no log beside the data file"
+  [ -f "$d/drills/果物.log" ] || fail "no log beside the data file"
   keys $s Enter  # the editor
   answer_each $s "$PROMPT" "$SECOND_PASS" || return
   expect_screen $s "$NO_ERRORS" || return
-  [ "$(cat "$d/args.txt")" = "sentaku.eds
-sentaku.log" ] || fail "the editor got: $(cat "$d/args.txt")"
+  [ "$(cat "$d/args.txt")" = "果物.eds
+果物.log" ] || fail "the editor got: $(cat "$d/args.txt")"
   final_key $s
   check_terminal $s "$d"
 }
