@@ -216,8 +216,12 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   }
   if (fd < 0) {
     err = errno;
-    if (had_old && options.in_place_when_directory_is_closed && (err == EACCES || err == EPERM))
-      return write_in_place(path, bytes, true, dir);
+    if (had_old && options.in_place_when_directory_is_closed && (err == EACCES || err == EPERM)) {
+      // A file with other links is not written through; the directory's
+      // reason stands then.
+      const WriteResult in_place = write_in_place(path, bytes, true, dir);
+      return in_place.error == EMLINK ? WriteResult{err} : in_place;
+    }
     return {err};
   }
   Descriptor file(fd);

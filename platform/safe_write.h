@@ -74,8 +74,8 @@ struct ReplaceOptions {
   Links links = Links::Refuse;
   // When the directory allows no new file, an old file there that is
   // writable, ordinary and has no other hard link is written in place
-  // instead (see write_in_place). Off, the write fails with the directory's
-  // reason.
+  // instead (see write_in_place). Off, or for a file with other links, the
+  // write fails with the directory's reason.
   bool in_place_when_directory_is_closed = false;
 };
 

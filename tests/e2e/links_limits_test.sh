@@ -115,6 +115,44 @@ full_disk() {
   umount "$d" 2>/dev/null || umount -l "$d"
 }
 
+# A directory that takes no new file while the old log there may be
+# written (an ordinary user; the superuser is bound by no permission): the
+# old log is written over in place, so the log is the cycle's and not a
+# stale one. An old log that is a hard link to a data file is never
+# written through: the log is reported as not written and the data file
+# keeps its bytes.
+closed_directory() {
+  command -v setpriv >/dev/null && getent passwd nobody >/dev/null || { echo "skip: closed_directory (no setpriv)"; return; }
+  local layout d s as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  for layout in single linked; do
+    s=closed_$layout
+    d=$(new_dir "closed-$layout")
+    long_comment_file "$d/a.eds"
+    if [ $layout = single ]; then
+      printf 'old\r\n' >"$d/a.log"
+    else
+      cp "$examples/sentaku.eds" "$d/z.eds"
+      ln "$d/z.eds" "$d/a.log"
+    fi
+    local before
+    before=$(sums "$d" a.eds z.eds 2>/dev/null)
+    chown -R 65534:65534 "$d"
+    chmod 555 "$d"
+    one_cycle $s "$d" "$as" - || { chmod 755 "$d"; continue; }
+    if [ $layout = single ]; then
+      [ "$(stat -c %s "$d/a.log")" = 33 ] || fail "$layout: the old log was not replaced by the cycle's"
+      screen $s | grep -qF "Cannot open ErrorRecord." && fail "$layout: the log was reported as not written"
+    else
+      screen $s | grep -qF "a.log: Permission denied" || fail "$layout: the refusal was not reported"
+    fi
+    [ "$(sums "$d" a.eds z.eds 2>/dev/null)" = "$before" ] || fail "$layout: a data file changed"
+    only_files "$d" a.eds a.log z.eds
+    chmod 755 "$d"
+    check_terminal $s "$d"
+    tm kill-session -t $s
+  done
+}
+
 # The data file replaced by a named pipe at the first prompt: the check ends
 # with the closing choice, and the message names what is in the way.
 pipe_between_passes() {
@@ -134,5 +172,5 @@ pipe_between_passes() {
   check_terminal $s "$d"
 }
 
-run_scenarios links file_size_limit full_disk pipe_between_passes
+run_scenarios links file_size_limit full_disk closed_directory pipe_between_passes
 harness_finish
