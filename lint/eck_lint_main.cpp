@@ -73,6 +73,23 @@ int main(int argc, char** argv) {
   const bool named = !opt.paths.empty();
   if (!named) opt.paths.emplace_back(".");
 
+  // Every path is looked at first; the reports then come in the order of
+  // the command line, each report made beforehand (a path that cannot be
+  // read, standard input) in its place.
+  lint::Plan plan = lint::plan_paths(opt.paths, opt.recursive, named,
+                                     [&] { return lint::check_stdin(opt.stdin_name.value_or("<stdin>")); });
+  if (!plan.error.empty()) {
+    put_err("eck-lint: " + plan.error + "\n");
+    return 2;
+  }
+  for (const std::string& path : plan.nested)
+    put_err("eck-lint: " + lint::host_out(path, cs) + ": its subdirectories hold data files too; -r checks them\n");
+  // A report written over a data file would lose the file before its check.
+  if (opt.output && lint::among_targets(*opt.output, plan.targets)) {
+    put_err("eck-lint: " + lint::host_out(*opt.output, cs) + ": is a data file to check; the report is not written over it\n");
+    return 2;
+  }
+
   std::FILE* out = stdout;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out_file(nullptr, &std::fclose);
   if (opt.output) {
@@ -100,17 +117,6 @@ int main(int argc, char** argv) {
       status = 1;
   };
 
-  // Every path is looked at first; the reports then come in the order of
-  // the command line, each report made beforehand (a path that cannot be
-  // read, standard input) in its place.
-  lint::Plan plan = lint::plan_paths(opt.paths, opt.recursive, named,
-                                     [&] { return lint::check_stdin(opt.stdin_name.value_or("<stdin>")); });
-  if (!plan.error.empty()) {
-    put_err("eck-lint: " + plan.error + "\n");
-    return 2;
-  }
-  for (const std::string& path : plan.nested)
-    put_err("eck-lint: " + lint::host_out(path, cs) + ": its subdirectories hold data files too; -r checks them\n");
   std::string notice;
   const int jobs = lint::worker_count(opt.jobs, notice);
   put_err(notice);

@@ -146,6 +146,18 @@ FileReport unreadable_report(const std::string& path, const std::string& message
 
 }  // namespace
 
+bool among_targets(const std::string& path, const std::vector<Target>& targets) {
+  struct stat out {};
+  if (stat(path.c_str(), &out) != 0) return false;  // a new file is none of them
+  for (const Target& t : targets) {
+    struct stat st {};
+    if (stat((with_slash(t.dir) + t.host_name).c_str(), &st) == 0 && st.st_dev == out.st_dev &&
+        st.st_ino == out.st_ino)
+      return true;
+  }
+  return false;
+}
+
 Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool named,
                 const std::function<FileReport()>& from_stdin) {
   Plan plan;

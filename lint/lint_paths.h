@@ -48,6 +48,9 @@ struct Plan {
 // below for data files -r would check (the current directory, checked
 // when no path is named, is not: it may be the top of a large tree); "-"
 // is standard input, whose report from_stdin makes (it may be named once).
+// Whether path names the same file as one of the targets (links followed).
+bool among_targets(const std::string& path, const std::vector<Target>& targets);
+
 Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool named,
                 const std::function<FileReport()>& from_stdin);
 

@@ -242,6 +242,15 @@ class Formats(LintTest):
         r = run(["--no-log", "--output=nowhere/x.txt", "a.eds"], self.dir)
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"nowhere/x.txt: No such file or directory", r.stderr)
+        # A report is never written over a data file it checks, however named.
+        os.symlink("a.eds", os.path.join(self.dir, "link.txt"))
+        for out, args in (("a.eds", ["a.eds"]), ("link.txt", ["."]), ("./a.eds", ["a.eds", "c.eds"])):
+            with self.subTest(out=out, args=args):
+                r = run(["--no-log", "-o", out, *args], self.dir)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(b"is a data file to check", r.stderr)
+                with open(os.path.join(self.dir, "a.eds"), "rb") as f:
+                    self.assertEqual(f.read(), EMPTY_QUESTION)
 
 
 class Encodings(LintTest):
