@@ -77,13 +77,6 @@ std::string unreadable(const std::string& path) {
   return why;
 }
 
-// The data files the menu finds in the current directory, all of them.
-std::size_t count_data_files() {
-  platform::FindRecord rec;
-  if (platform::host_dirs().findfirst("*.eds", 0, rec) != 0) return 0;
-  return rec.found.size();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,8 +112,6 @@ int main(int argc, char** argv) {
     }
     dataname = listed[0];
   }
-  const std::size_t found = dataname.empty() ? count_data_files() : 0;
-
   {
     platform::HostSession host;
     if (!host.ok()) return host.status();
@@ -129,6 +120,8 @@ int main(int argc, char** argv) {
     else
       eck::run_checker_on(dataname);
   }
+  // The data files the menu's search found, every one of them.
+  const std::size_t found = dataname.empty() ? platform::host_files().found_last() : 0;
 
   // What the menu could not say, once the screen is gone.
   if (dataname.empty() && found == 0) {

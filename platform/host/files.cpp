@@ -93,9 +93,12 @@ std::vector<std::string> matching_files(int dir_fd, std::string_view pattern) {
     std::string_view name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
     if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-    struct stat st {};
-    if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     if (!matches_pattern(pattern, name)) continue;
+    // The entry's own type tells an ordinary file; a link, or an entry of a
+    // file system that gives no type, is looked at.
+    struct stat st {};
+    if (entry->d_type != DT_REG && (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+      continue;
     names.emplace_back(name);
   }
   ::closedir(dir);
@@ -140,6 +143,7 @@ bool HostFiles::same_file(std::string_view a, std::string_view b) {
 
 int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {
   rec.found = names_.adopt_listing(matching_files(root_, host_name(pattern)));
+  found_last_ = rec.found.size();
   rec.next = 0;
   // The host's directory order is arbitrary; the menu lists by bytes.
   std::sort(rec.found.begin(), rec.found.end());

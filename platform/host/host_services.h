@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ class HostFiles : public FileSystem, public DirSearch {
   bool same_file(std::string_view a, std::string_view b) override;
   // Searches the root directory.
   int findfirst(std::string_view pattern, int attrib, FindRecord& rec) override;
+  // How many entries the last search found.
+  std::size_t found_last() const { return found_last_; }
 
   // The host's name for a name the system holds.
   std::string host_name(std::string_view system_name) const { return names_.host_name(system_name); }
@@ -52,6 +55,7 @@ class HostFiles : public FileSystem, public DirSearch {
  private:
   int root_ = AT_FDCWD;
   NameRegistry names_;
+  std::size_t found_last_ = 0;
 };
 
 // A directory held open to root a HostFiles at.
