@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lint/lint_options.h"
+#include "lint/lint_report.h"
 
 namespace lint {
 namespace {
@@ -196,6 +197,17 @@ TEST(LintOptions, CommandLines) {
   // The last --encoding counts; locale takes back a named one.
   EXPECT_FALSE(parse_options(Args{"--encoding=utf-8", "--encoding=locale"}).options.encoding.has_value());
   EXPECT_EQ(parse_options(Args{"--encoding", "shift-jis"}).options.encoding, Charset::ShiftJis);
+}
+
+// The escapes of the workflow commands, and the URI of a path: the bytes a
+// name can hold that would end a command, a property or a URI early.
+TEST(LintReportText, GithubEscapesAndUris) {
+  EXPECT_EQ(github_message("50% a:b,c\r\nd"), "50%25 a:b,c%0D%0Ad");
+  EXPECT_EQ(github_property("50% a:b,c\r\nd"), "50%25 a%3Ab%2Cc%0D%0Ad");
+  EXPECT_EQ(uri_of_path("./d/a b#?.eds"), "d/a%20b%23%3F.eds");
+  EXPECT_EQ(uri_of_path("d/\xe3\x81\x82\x83h.eds"), "d/%E3%81%82%83h.eds");
+  EXPECT_EQ(uri_of_path("/abs/x.eds"), "file:///abs/x.eds");
+  EXPECT_EQ(uri_of_path("../up/x.eds"), "../up/x.eds");
 }
 
 }  // namespace
