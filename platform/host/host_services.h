@@ -111,6 +111,11 @@ class HostErrorStream : public ErrorStream {
   bool held_ = false;
   std::string kept_;
 };
+// The process's one standard error stream, and so one object for the
+// process: eck's session holds and releases it on eck's one thread, and the
+// handler of an ending signal, which can be given no object, writes what it
+// holds. The batch checker's workers never reach it; each keeps its check's
+// messages in its runner and the calling thread writes them.
 HostErrorStream& host_errors();
 
 }  // namespace platform
