@@ -45,27 +45,41 @@ std::vector<int> share_out(const std::vector<Target>& targets, int jobs) {
   return worker;
 }
 
+// The bytes a report takes while it waits, near enough to bound them.
+std::size_t bytes_of(const FileReport& r) {
+  std::size_t n = sizeof r + r.path.size() + (r.log ? r.log->size() : 0);
+  for (const Finding& f : r.findings) n += sizeof f + f.text.size();
+  for (const std::string& m : r.messages) n += sizeof m + m.size();
+  return n;
+}
+
 // The reports on their way from the workers to the calling thread, which
-// hands them on in the targets' order. A worker waits while it is far ahead
-// of the report handed on last, so the reports held stay few however many
-// files there are. Each side wakes the other only when it waits for just
-// what has come: the calling thread for the report it must hand on next, a
-// worker for the one target that handing on a report lets it begin.
+// hands them on in the targets' order. A worker holds at most kHeld bytes of
+// reports not yet handed on, as a pipe to a worker process held, and waits
+// before its next check while it holds that much, so the reports held stay
+// few however many files there are. Each side wakes the other only when it
+// waits for just what has come: the calling thread for the report it must
+// hand on next, a worker for the handing on of one of its own.
 class Board {
  public:
-  Board(const std::vector<int>& worker, int jobs, std::size_t ahead)
-      : worker_(worker), reports_(worker.size()), turn_(static_cast<std::size_t>(jobs)), ahead_(ahead) {}
+  static constexpr std::size_t kHeld = 64 * 1024;
 
-  // Waits until the report of target i may be made.
-  void wait_turn(std::size_t i) {
+  Board(const std::vector<int>& worker, int jobs)
+      : worker_(worker), reports_(worker.size()), sizes_(worker.size()), held_(static_cast<std::size_t>(jobs)) {}
+
+  // Waits until worker w may check its next file.
+  void wait_room(int w) {
     std::unique_lock lock(mutex_);
-    Turn& turn = turn_[static_cast<std::size_t>(worker_[i])];
-    turn.waiting_for = i;
-    turn.cv.wait(lock, [&] { return i < handed_ + ahead_; });
-    turn.waiting_for = kNone;
+    Held& held = held_[static_cast<std::size_t>(w)];
+    held.waiting = true;
+    held.cv.wait(lock, [&] { return held.bytes < kHeld; });
+    held.waiting = false;
   }
   void put(std::size_t i, FileReport r) {
+    const std::size_t size = bytes_of(r);
     std::unique_lock lock(mutex_);
+    held_[static_cast<std::size_t>(worker_[i])].bytes += size;
+    sizes_[i] = size;
     reports_[i] = std::move(r);
     const bool wanted = i == wanted_;
     lock.unlock();
@@ -79,35 +93,30 @@ class Board {
     wanted_ = kNone;
     FileReport r = std::move(*reports_[i]);
     reports_[i].reset();
-    handed_ = i + 1;
-    // The one target that may now begin, and whether its worker waits for it.
-    const std::size_t next = handed_ + ahead_ - 1;
-    Turn* waiting = nullptr;
-    if (next < worker_.size()) {
-      Turn& turn = turn_[static_cast<std::size_t>(worker_[next])];
-      if (turn.waiting_for == next) waiting = &turn;
-    }
+    Held& held = held_[static_cast<std::size_t>(worker_[i])];
+    held.bytes -= sizes_[i];
+    const bool wake = held.waiting && held.bytes < kHeld;
     lock.unlock();
-    if (waiting) waiting->cv.notify_one();
+    if (wake) held.cv.notify_one();
     return r;
   }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  struct Turn {
+  struct Held {
     std::condition_variable cv;
-    std::size_t waiting_for = kNone;  // the target the worker waits to begin
+    std::size_t bytes = 0;  // of the worker's reports not yet taken
+    bool waiting = false;
   };
 
   const std::vector<int>& worker_;
   std::mutex mutex_;
   std::condition_variable ready_;  // the report the calling thread waits for was put
   std::vector<std::optional<FileReport>> reports_;
-  std::vector<Turn> turn_;  // one for each worker
-  std::size_t handed_ = 0;
+  std::vector<std::size_t> sizes_;
+  std::vector<Held> held_;  // one for each worker
   std::size_t wanted_ = kNone;
-  const std::size_t ahead_;
 };
 
 // Starts job on a thread of its own; false when the host gives no thread,
@@ -136,7 +145,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
   }
 
   const std::vector<int> worker = share_out(targets, jobs);
-  Board board(worker, jobs, 64 * static_cast<std::size_t>(jobs));
+  Board board(worker, jobs);
   std::vector<std::thread> threads;
   std::vector<bool> running(jobs, false);
   for (int w = 0; w < jobs; ++w) {
@@ -144,7 +153,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
       Runner runner;
       for (std::size_t i = 0; i < targets.size(); ++i) {
         if (worker[i] != w) continue;
-        board.wait_turn(i);
+        board.wait_room(w);
         board.put(i, runner.check(targets[i], write_log));
       }
     });

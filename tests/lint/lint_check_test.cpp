@@ -2,14 +2,18 @@
 #include "lint/lint_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +218,50 @@ TEST_F(LintJobsTest, WorkersGiveWhatOneByOneGives) {
     EXPECT_EQ(many.reports, one.reports);
     EXPECT_EQ(many.logs, one.logs);
   }
+}
+
+// While the reports are not handed on (the output is slow to take them),
+// the workers stop a bounded way ahead instead of checking every file and
+// holding every report. The files the workers open meanwhile are counted.
+TEST_F(LintJobsTest, WorkersWaitWhileTheirReportsAreNotHandedOn) {
+  constexpr int kFiles = 1500;
+  fs::create_directory("many");
+  for (int i = 0; i < kFiles; ++i) put("many/m" + std::to_string(i) + ".eds", kBadUnitCount);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, "many", IN_OPEN), 0);
+  std::set<std::string> opened;
+  auto count_opened = [&] {
+    alignas(inotify_event) char buf[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len > 0) opened.insert(e->name);
+        p += sizeof(inotify_event) + e->len;
+      }
+    return opened.size();
+  };
+  Plan plan = plan_paths({"many"}, false, true, [] { return FileReport{}; });
+  ASSERT_EQ(plan.targets.size(), static_cast<std::size_t>(kFiles));
+  std::size_t while_held = 0;
+  bool first = true;
+  check_in_order(plan.targets, plan.made, false, 2, [&](FileReport&) {
+    if (!first) return;
+    first = false;
+    // The workers go as far as they will, till the count stands still.
+    while_held = count_opened();
+    for (int wait = 0; wait < 50; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const std::size_t before = while_held;
+      while_held = count_opened();
+      if (while_held == before && while_held >= 2) break;
+    }
+  });
+  count_opened();
+  ::close(watch);
+  EXPECT_GE(while_held, 2u);
+  EXPECT_LT(while_held, static_cast<std::size_t>(kFiles) / 2);
+  EXPECT_EQ(opened.size(), static_cast<std::size_t>(kFiles));  // and then every file was checked
 }
 
 // No worker changes the process's current directory, not even for a moment:
