@@ -420,6 +420,28 @@ class Paths(LintTest):
         notices = [l for l in r.stderr.decode().splitlines() if "-j 100000" in l]
         self.assertEqual(len(notices), 1, r.stderr)
 
+    @unittest.skipIf(len(os.sched_getaffinity(0)) < 3, "needs three processors to hold it to two")
+    def test_default_workers_follow_the_affinity(self):
+        # Held to two processors, as taskset does, the run has at most its
+        # own thread and two workers, however many processors the machine has.
+        for i in range(3000):
+            self.put("many/f%04d.eds" % i, EMPTY_QUESTION)
+        two = sorted(os.sched_getaffinity(0))[:2]
+        env = {**os.environ, "LC_ALL": "C.UTF-8"}
+        p = subprocess.Popen([ECK_LINT, "--no-log", "-q", "many"], cwd=self.dir, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             preexec_fn=lambda: os.sched_setaffinity(0, two))
+        most = 0
+        while p.poll() is None:
+            try:
+                most = max(most, len(os.listdir(f"/proc/{p.pid}/task")))
+            except FileNotFoundError:
+                break
+        p.wait()
+        self.assertEqual(p.returncode, 1)
+        self.assertGreater(most, 0)
+        self.assertLessEqual(most, 3)
+
     def test_summary_on_the_error_stream(self):
         self.put("a.eds", EMPTY_QUESTION)
         self.put("s.eds", SURPLUS)
