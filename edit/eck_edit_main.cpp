@@ -12,6 +12,7 @@
 #include "edit/edit_editor.h"
 #include "edit/edit_session.h"
 #include "platform/command_line.h"
+#include "platform/host/terminal_mode.h"
 #include "platform/safe_write.h"
 
 namespace {
@@ -73,5 +74,10 @@ int main(int argc, char** argv) {
   // A file too large for the process's limit fails its write and is said,
   // instead of ending the run half done.
   platform::let_writes_fail_past_size_limit();
+  // eck passes the signal that ends it on to eck-edit; eck-edit passes it on
+  // to the user's editor and ends only after it, so no editor is left
+  // running on the terminal. The working copies stay where they are, with
+  // whatever the editor saved in them.
+  platform::terminal_mode::prepare({}, {});
   return edit::run_session(session);
 }

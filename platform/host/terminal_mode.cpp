@@ -232,7 +232,7 @@ void install_handlers() {
 
 void keep(std::string_view bytes, char* into, std::size_t room, std::size_t& len) {
   len = std::min(bytes.size(), room);
-  std::memcpy(into, bytes.data(), len);
+  if (len > 0) std::memcpy(into, bytes.data(), len);
 }
 
 }  // namespace

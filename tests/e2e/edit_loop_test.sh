@@ -152,5 +152,46 @@ real_vim() {
   second_cycle_clean $s "$d"
 }
 
-run_scenarios scripted_editor emoji_edit_again emoji_leave real_vim
+# eck told to end while the user's editor runs under eck-edit: the signal
+# reaches the editor through eck-edit, nothing of either is left running, and
+# the data file keeps its bytes.
+ended_while_editing() {
+  local s=ended_while_editing d="$work/ended" pid editor bridge
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  cat >"$d/bin/waiting" <<'SCRIPT'
+#!/bin/bash
+echo $$ >"$HOME/editor.pid"
+echo $PPID >"$HOME/bridge.pid"
+trap 'echo TERM >>"$HOME/editor.got"; exit 0' TERM
+echo "editor waiting"
+while :; do sleep 0.05; done
+SCRIPT
+  chmod +x "$d/bin/waiting"
+  start $s "$d" 80 25 "EDITOR=waiting TMPDIR=$d/tmp" || return
+  run_eck_watched $s
+  to_closing_choice $s || return
+  keys $s Enter
+  expect_screen $s "editor waiting" || return
+  pid=$(watched_pid $s) || { fail "no eck process"; return; }
+  editor=$(cat "$d/editor.pid")
+  bridge=$(cat "$d/bridge.pid")
+  [ "$(ps -o comm= -p "$bridge")" = eck-edit ] || fail "the editor's parent is not eck-edit"
+  kill -TERM "$pid"
+  wait_for $s "ended with status 143" || fail "eck did not end with status 143"
+  local p i
+  for p in "$editor" "$bridge"; do
+    for ((i = 0; i < 60; i++)); do
+      kill -0 "$p" 2>/dev/null || continue 2
+      sleep 0.05
+    done
+    fail "process $p ($(ps -o args= -p "$p")) is still running"
+    kill -KILL "$p"
+  done
+  grep -qx TERM "$d/editor.got" 2>/dev/null || fail "the editor was not given the signal"
+  cmp -s "$examples/sentaku.eds" "$d/sentaku.eds" || fail "the data file was changed"
+  check_terminal $s "$d"
+}
+
+run_scenarios scripted_editor emoji_edit_again emoji_leave real_vim ended_while_editing
 harness_finish
