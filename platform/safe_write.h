@@ -21,13 +21,17 @@
 //   - a data file reached through a symbolic link:       Links::ReplaceTarget
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
+#endif
 
 namespace platform {
+
+#ifndef _WIN32
 
 // How a write went: error is 0 when every byte reached the file, else an
 // errno value (ENOSPC, EFBIG, EACCES, ELOOP for a refused symbolic link,
@@ -102,5 +106,9 @@ WriteResult write_in_place(std::string_view name, std::string_view bytes, bool s
 // ending the process. Call once at start; the programs the process starts
 // get the default action back, as with every caught signal.
 void let_writes_fail_past_size_limit();
+#else
+// Windows has no file-size limit that ends a process.
+inline void let_writes_fail_past_size_limit() {}
+#endif
 
 }  // namespace platform
