@@ -38,8 +38,8 @@ bench_set() {  # name label
   cd "$dir"
   # The files have no faults: eck-lint must find none, and awk flags only
   # the choices lines, which may hold 90 bytes.
-  "$lint" --no-log --quiet . >"$work/lint.out" ||
-    { echo "lint_bench: eck-lint found faults" >&2; head -20 "$work/lint.out" >&2; exit 1; }
+  "$lint" --no-log --quiet . >"$work/lint.out" 2>"$work/lint.err" ||
+    { echo "lint_bench: eck-lint found faults" >&2; head -20 "$work/lint.out" "$work/lint.err" >&2; exit 1; }
   [ ! -s "$work/lint.out" ] || { echo "lint_bench: unexpected output" >&2; exit 1; }
   ls ./*.log >/dev/null 2>&1 && { echo "lint_bench: a log was written" >&2; exit 1; }
   cat ./*.eds >/dev/null  # into the page cache

@@ -51,7 +51,7 @@ void TextInput::close() {
   next_cr_ = next_zero_ = kUnknown;
 }
 
-bool TextInput::fill() {
+bool TextInput::refill() {
   while (pos_ == len_) {
     if (at_end_ || !file_) return false;
     const std::size_t want = next_read_;

@@ -61,8 +61,9 @@ class TextInput {
   static constexpr std::size_t kFirstRead = 4 * 1024;
 
   // Makes bytes available at pos_ when there are any left; false at the end.
-  bool fill();
-  int peek();  // next byte in text mode, or -1 at the end
+  bool fill() { return pos_ < len_ || refill(); }
+  bool refill();  // reads on once every byte at hand is taken
+  int peek();     // next byte in text mode, or -1 at the end
   // The position in buf_ of the first byte c at or after from, len_ when
   // there is none. found keeps the answer for the bytes at hand: most lines
   // hold no carriage return but the one before their line feed, and no zero

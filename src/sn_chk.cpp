@@ -1,5 +1,6 @@
 #include "src/sn_chk.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -101,8 +102,30 @@ int CheckView::cv_isgoedit() {
 
 namespace {
 
-// The runs of bytes other than sep in the first 239 bytes of text, as views
-// into it. A line of 239 bytes can hold far more tokens than the table: the
+// The first byte sep at or after p, or end. Tokens are short, too short for
+// memchr to pay: eight bytes are looked at at once, as one word in which
+// the bytes equal to sep are made zero and each zero byte, exactly, gets
+// its top bit.
+const char* find_byte(const char* p, const char* end, char sep) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t spread = 0x0101010101010101ull * static_cast<unsigned char>(sep);
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t x = word ^ spread;
+    const std::uint64_t tops = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+    if (tops != 0) {
+      const int bit =
+          std::endian::native == std::endian::little ? std::countr_zero(tops) : std::countl_zero(tops);
+      return p + bit / 8;
+    }
+  }
+  while (p < end && *p != sep) ++p;
+  return p;
+}
+
+// The runs of bytes other than sep in the first 239 bytes of text, as places
+// in it. A line of 239 bytes can hold far more tokens than the table: the
 // first 18 are kept and the count stays at 18.
 CheckStr::Words find_words(std::string_view text, char sep) {
   CheckStr::Words words;
@@ -113,14 +136,7 @@ CheckStr::Words find_words(std::string_view text, char sep) {
   while (words.count < CheckStr::kMaxTokens) {
     while (p < end && *p == sep) ++p;
     if (p == end) break;
-    // Most tokens are short: their first bytes are looked at one by one, and
-    // only a longer token's end is searched for.
-    const char* stop = p;
-    for (const char* const near = std::min(end, p + 16); stop < near && *stop != sep;) ++stop;
-    if (stop < end && *stop != sep) {
-      stop = static_cast<const char*>(std::memchr(stop, sep, static_cast<std::size_t>(end - stop)));
-      if (!stop) stop = end;
-    }
+    const char* const stop = find_byte(p, end, sep);
     const auto k = static_cast<std::size_t>(words.count++);
     words.start[k] = static_cast<std::uint8_t>(p - begin);
     words.size[k] = static_cast<std::uint8_t>(stop - p);

@@ -28,6 +28,13 @@ TEST(CheckStrTest, TokensAreRunsBetweenHalfWidthBlanks) {
       {"a\tb", {"a\tb"}},                           // a tab separates nothing
       {"英語　ドリル 20", {"英語　ドリル", "20"}},  // nor does the full-width blank
       {"@apple is", {"@apple", "is"}},
+      // Long tokens, their blanks at different places of eight-byte words, and
+      // bytes one bit away from a blank (0xA0, 0x21, 0x1F, 0x60), which
+      // stay in their tokens.
+      {"abcdefg hijklmnop qrstuvwxyz0123456789 z", {"abcdefg", "hijklmnop", "qrstuvwxyz0123456789", "z"}},
+      {"\xa0\xa0\xa0\xa0\xa0\xa0\xa0\xa0\xa0 !!!!!!!!! \x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f ````````` ",
+       {"\xa0\xa0\xa0\xa0\xa0\xa0\xa0\xa0\xa0", "!!!!!!!!!", "\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f",
+        "`````````"}},
   };
   for (const Case& c : cases) {
     CheckStr s;
