@@ -1,11 +1,8 @@
 #include "platform/charset.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <utility>
+
+#include "platform/sjis.h"
 
 namespace platform {
 
@@ -55,11 +52,6 @@ void utf8_append(std::string& out, char32_t cp) {
 
 // ------------------------------------------------------------ the locale
 
-std::string locale_charset() {
-  const char* cs = nl_langinfo(CODESET);
-  return cs ? cs : "";
-}
-
 bool is_utf8_charset(std::string_view name) {
   auto same = [&](std::string_view spelling) {
     return std::equal(name.begin(), name.end(), spelling.begin(), spelling.end(), [](char a, char b) {
@@ -79,87 +71,16 @@ bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// One iconv descriptor, opened on first use.
-class Descriptor {
- public:
-  Descriptor(std::string to, std::string from) : to_(std::move(to)), from_(std::move(from)) {}
-  ~Descriptor() {
-    if (cd_ != kNone) iconv_close(cd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  std::optional<std::string> convert(std::string_view in) {
-    if (!open()) return std::nullopt;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    std::string out(in.size() * 3 + 8, '\0');
-    // iconv takes the input through a pointer to non-const bytes, but only reads them.
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    std::size_t used = 0;
-    // The input, then one call without input for what a character set
-    // with shift states still owes at the end.
-    for (bool input = true;;) {
-      char* dst = out.data() + used;
-      std::size_t dst_left = out.size() - used;
-      const std::size_t r = input ? iconv(cd_, &src, &src_left, &dst, &dst_left)
-                                  : iconv(cd_, nullptr, nullptr, &dst, &dst_left);
-      used = out.size() - dst_left;
-      if (r == static_cast<std::size_t>(-1)) {
-        if (errno != E2BIG) return std::nullopt;  // a byte that does not convert, or a cut character
-        out.resize(out.size() * 2);
-        continue;
-      }
-      if (!input) break;
-      input = false;
-    }
-    out.resize(used);
-    return out;
-  }
-
- private:
-  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-
-  bool open() {
-    if (cd_ == kNone && !tried_) {
-      tried_ = true;
-      cd_ = iconv_open(to_.c_str(), from_.c_str());
-    }
-    return cd_ != kNone;
-  }
-
-  std::string to_, from_;
-  iconv_t cd_ = kNone;
-  bool tried_ = false;
-};
-
 }  // namespace
-
-struct Converter::Descriptors {
-  explicit Descriptors(std::string_view output) : from_cp932("UTF-8", "CP932"), to_cp932("CP932", "UTF-8") {
-    if (!is_utf8_charset(output)) to_output = std::make_unique<Descriptor>(std::string(output), "UTF-8");
-  }
-  Descriptor from_cp932;
-  Descriptor to_cp932;
-  std::unique_ptr<Descriptor> to_output;  // none where the output is UTF-8
-};
-
-Converter::Converter(std::string_view output_charset) : d_(std::make_unique<Descriptors>(output_charset)) {}
-Converter::~Converter() = default;
 
 std::optional<std::string> Converter::cp932_to_utf8(std::string_view sjis) {
   if (is_ascii(sjis)) return std::string(sjis);
-  return d_->from_cp932.convert(sjis);
+  return host_cp932_to_utf8(sjis);
 }
 
 std::optional<std::string> Converter::utf8_to_cp932(std::string_view utf8) {
   if (is_ascii(utf8)) return std::string(utf8);
-  return d_->to_cp932.convert(utf8);
-}
-
-std::optional<std::string> Converter::utf8_to_output(std::string_view utf8) {
-  if (!d_->to_output) return std::string(utf8);
-  return d_->to_output->convert(utf8);
+  return host_utf8_to_cp932(utf8);
 }
 
 Converter& thread_converter() {
@@ -168,7 +89,13 @@ Converter& thread_converter() {
 }
 
 std::optional<char32_t> Converter::cp932_char(std::string_view sjis) {
-  if (sjis.empty() || sjis.size() > 2) return std::nullopt;
+  // Only what the byte classes make one character: the hosts' tables differ
+  // on the bytes that are none (one maps 0x80 to U+0080), the system does not.
+  const auto first = static_cast<unsigned char>(sjis.empty() ? 0 : sjis[0]);
+  const bool one = sjis.size() == 1 && is_sjis_single(first);
+  const bool two =
+      sjis.size() == 2 && is_sjis_lead(first) && is_sjis_trail(static_cast<unsigned char>(sjis[1]));
+  if (!one && !two) return std::nullopt;
   const auto utf8 = cp932_to_utf8(sjis);
   char32_t cp = 0;
   if (!utf8 || utf8_decode(*utf8, cp) != utf8->size() || utf8->empty()) return std::nullopt;

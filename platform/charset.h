@@ -4,8 +4,8 @@
 // here.
 //
 // A Converter holds the host's conversion state (iconv descriptors on
-// Linux), each opened the first time it is needed and kept for the
-// converter's life. It is not shared between threads: whoever converts
+// Linux, opened the first time each is needed; code pages on Windows), kept
+// for the converter's life. It is not shared between threads: whoever converts
 // (the renderer, a file system, a thread writing reports) owns one.
 #pragma once
 
@@ -60,8 +60,12 @@ class Converter {
   std::optional<char32_t> cp932_char(std::string_view sjis);
 
  private:
+  // The host's part: its conversion state and the conversions of texts
+  // that are not plain ASCII.
   struct Descriptors;
   std::unique_ptr<Descriptors> d_;
+  std::optional<std::string> host_cp932_to_utf8(std::string_view sjis);
+  std::optional<std::string> host_utf8_to_cp932(std::string_view utf8);
 };
 
 // The calling thread's own converter (UTF-8 as its output character set),

@@ -126,22 +126,33 @@ TEST(Converter, OneCharacterAtATime) {
     EXPECT_EQ(number(c.cp932_char(k.sjis)), number(k.cp)) << testing::PrintToString(k.sjis);
 }
 
-// The byte classes agree with the conversion table: a byte is a character
-// by itself exactly when it is a single byte, and after a lead byte whose
-// row is full every trail byte, and no other, completes a character.
+// The byte classes at their bounds, and the conversion table behind them:
+// every byte the classes make a character converts as one, a single byte by
+// itself and a trail byte after a lead byte whose row is full; no other does.
 TEST(Converter, ByteClassesAgreeWithTheTable) {
+  struct Case {
+    int byte;
+    bool lead, trail, single;
+  };
+  const std::vector<Case> bounds = {
+      {0x00, false, false, true}, {0x3f, false, false, true},  {0x40, false, true, true},
+      {0x7e, false, true, true},  {0x7f, false, false, true},  {0x80, false, true, false},
+      {0x81, true, true, false},  {0x9f, true, true, false},   {0xa0, false, true, false},
+      {0xa1, false, true, true},  {0xdf, false, true, true},   {0xe0, true, true, false},
+      {0xfc, true, true, false},  {0xfd, false, false, false}, {0xff, false, false, false},
+  };
+  for (const auto& k : bounds) {
+    const auto b = static_cast<unsigned char>(k.byte);
+    EXPECT_EQ(is_sjis_lead(b), k.lead) << k.byte;
+    EXPECT_EQ(is_sjis_trail(b), k.trail) << k.byte;
+    EXPECT_EQ(is_sjis_single(b), k.single) << k.byte;
+  }
   Converter c;
   for (int b = 0; b < 0x100; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     EXPECT_EQ(c.cp932_char(std::string(1, static_cast<char>(b))).has_value(), is_sjis_single(byte)) << b;
     EXPECT_EQ(c.cp932_char(std::string{'\x93', static_cast<char>(b)}).has_value(), is_sjis_trail(byte)) << b;
-    if (is_sjis_lead(byte)) {
-      EXPECT_FALSE(is_sjis_single(byte)) << b;
-    }
   }
-  for (int b : {0x81, 0x9f, 0xe0, 0xfc}) EXPECT_TRUE(is_sjis_lead(static_cast<unsigned char>(b))) << b;
-  for (int b : {0x00, 0x7f, 0x80, 0xa0, 0xa1, 0xdf, 0xfd, 0xff})
-    EXPECT_FALSE(is_sjis_lead(static_cast<unsigned char>(b))) << b;
 }
 
 TEST(Converter, TheOutputCharacterSet) {
@@ -149,14 +160,19 @@ TEST(Converter, TheOutputCharacterSet) {
   EXPECT_EQ(Converter("EUC-JP").utf8_to_output("表"), "\xc9\xbd");
   EXPECT_EQ(Converter("ISO-8859-1").utf8_to_output("表"), std::nullopt);
   EXPECT_EQ(Converter("NO-SUCH-CHARSET").utf8_to_output("a"), std::nullopt);
+}
 
-  // A character set with shift states: each text ends back in the initial
-  // state, and one that fails half way leaves none of its state to the next.
+#ifndef _WIN32
+// A character set with shift states, which iconv keeps from one call to the
+// next: each text ends back in the initial state, and one that fails half
+// way leaves none of its state to the next.
+TEST(Converter, NoShiftStateIsCarriedOver) {
   Converter jis("ISO-2022-JP");
   EXPECT_EQ(jis.utf8_to_output("あ"), "\x1b$B$\"\x1b(B");
   EXPECT_EQ(jis.utf8_to_output("あ😀"), std::nullopt);
   EXPECT_EQ(jis.utf8_to_output("A"), "A");
 }
+#endif
 
 }  // namespace
 }  // namespace platform
