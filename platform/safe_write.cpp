@@ -233,7 +233,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     if (set_mode && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
   }
   if (err == 0) pwrite_all(fd, bytes, err);
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (err == 0 && options.durable && ::fsync(fd) != 0) err = errno;
   if (int closed = file.close(); err == 0) err = closed;
   if (err == 0 && ::renameat(dir, temp.c_str(), dir, path.c_str()) != 0) err = errno;
   if (err != 0) ::unlinkat(dir, temp.c_str(), 0);

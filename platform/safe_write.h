@@ -81,6 +81,13 @@ struct ReplaceOptions {
   // instead (see write_in_place). Off, or for a file with other links, the
   // write fails with the directory's reason.
   bool in_place_when_directory_is_closed = false;
+  // The new bytes are flushed to the disk before the rename, so that even a
+  // power loss leaves the old file or the whole new one: what a data file
+  // needs. A file that is made again from others at the next run (an error
+  // log) may leave that to the file system: the rename alone still keeps the
+  // old file whole until every new byte was written, and a full disk or a
+  // size limit still fails the write, at a fraction of the cost.
+  bool durable = true;
 };
 
 // Makes bytes the whole content of the file at name. A new file takes the

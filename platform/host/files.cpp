@@ -39,8 +39,8 @@ class HostInput : public InputFile {
 };
 
 // The bytes of a file are gathered and written in one safe replace when it
-// is closed: the old file stays whole until every new byte has reached the
-// disk, and a hard link at the name is not written through. A symbolic link
+// is closed: the old file stays whole until every new byte has been written,
+// and a hard link at the name is not written through. A symbolic link
 // at the name is refused (it could lead the write into a data file), and so
 // is anything but an ordinary file. In a directory that takes no new file,
 // an old file with no other link is written over in place.
@@ -59,6 +59,9 @@ class HostOutput : public OutputFile {
     closed_ = true;
     ReplaceOptions options;
     options.in_place_when_directory_is_closed = true;
+    // The only file the system writes is the error log, which the next
+    // check writes again: no flush to the disk of its own.
+    options.durable = false;
     result_ = replace_file(name_, bytes_, options, root_);
     bytes_.clear();
     return result_.ok();
