@@ -20,8 +20,10 @@ struct FindRecord {
 class DirSearch {
  public:
   virtual ~DirSearch() = default;
-  // Starts a search of the current directory; attrib 0 finds ordinary files
-  // only. Returns 0 when an entry was found and stands in rec.name.
+  // Starts a search of the directory the system's files are in: the current
+  // one for eck, for each batch checker's worker the directory of the files
+  // it checks. attrib 0 finds ordinary files only. Returns 0 when an entry was found and stands in
+  // rec.name.
   virtual int findfirst(std::string_view pattern, int attrib, FindRecord& rec) = 0;
   // Returns 0 when a further entry was found. A search whose findfirst puts
   // every entry into rec.found at once and then calls this steps through
