@@ -17,10 +17,13 @@ std::string locale_charset() {
 
 namespace {
 
-// One iconv descriptor, opened on first use.
+// One iconv descriptor, opened on first use. Every conversion leaves it in
+// its initial state: a character set with shift states (shifts) is brought
+// back to it at the end of each text, and a conversion that fails is reset.
 class Descriptor {
  public:
-  Descriptor(std::string to, std::string from) : to_(std::move(to)), from_(std::move(from)) {}
+  Descriptor(std::string to, std::string from, bool shifts)
+      : to_(std::move(to)), from_(std::move(from)), shifts_(shifts) {}
   ~Descriptor() {
     if (cd_ != kNone) iconv_close(cd_);
   }
@@ -29,7 +32,6 @@ class Descriptor {
 
   std::optional<std::string> convert(std::string_view in) {
     if (!open()) return std::nullopt;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     std::string out(in.size() * 3 + 8, '\0');
     // iconv takes the input through a pointer to non-const bytes, but only reads them.
     char* src = const_cast<char*>(in.data());
@@ -37,14 +39,17 @@ class Descriptor {
     std::size_t used = 0;
     // The input, then one call without input for what a character set
     // with shift states still owes at the end.
-    for (bool input = true;;) {
+    for (bool input = true; input || shifts_;) {
       char* dst = out.data() + used;
       std::size_t dst_left = out.size() - used;
       const std::size_t r = input ? iconv(cd_, &src, &src_left, &dst, &dst_left)
                                   : iconv(cd_, nullptr, nullptr, &dst, &dst_left);
       used = out.size() - dst_left;
       if (r == static_cast<std::size_t>(-1)) {
-        if (errno != E2BIG) return std::nullopt;  // a byte that does not convert, or a cut character
+        if (errno != E2BIG) {  // a byte that does not convert, or a cut character
+          iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+          return std::nullopt;
+        }
         out.resize(out.size() * 2);
         continue;
       }
@@ -67,6 +72,7 @@ class Descriptor {
   }
 
   std::string to_, from_;
+  bool shifts_;
   iconv_t cd_ = kNone;
   bool tried_ = false;
 };
@@ -74,8 +80,12 @@ class Descriptor {
 }  // namespace
 
 struct Converter::Descriptors {
-  explicit Descriptors(std::string_view output) : from_cp932("UTF-8", "CP932"), to_cp932("CP932", "UTF-8") {
-    if (!is_utf8_charset(output)) to_output = std::make_unique<Descriptor>(std::string(output), "UTF-8");
+  // Code page 932 and UTF-8 have no shift states; the output's character
+  // set may.
+  explicit Descriptors(std::string_view output)
+      : from_cp932("UTF-8", "CP932", false), to_cp932("CP932", "UTF-8", false) {
+    if (!is_utf8_charset(output))
+      to_output = std::make_unique<Descriptor>(std::string(output), "UTF-8", true);
   }
   Descriptor from_cp932;
   Descriptor to_cp932;
