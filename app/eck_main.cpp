@@ -1,9 +1,5 @@
 // eck: the menu of the data files of the current directory, or the one data
 // file named on the command line, checked on the full screen.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,20 +57,19 @@ int usage_error(const std::string& text) {
   return 2;
 }
 
-// Why the named file cannot be checked; empty when it can.
+// Why the named file cannot be checked; empty when it can. What it is comes
+// first, without opening it: opening a named pipe would wait for a writer.
 std::string unreadable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat st {};
-  std::string why;
-  if (::fstat(fd, &st) != 0)
-    why = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    why = "it is a directory; 'eck' alone in it shows the menu of its data files";
-  else if (!S_ISREG(st.st_mode))
-    why = "it is not an ordinary file";
-  ::close(fd);
-  return why;
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec) return ec.message();
+  if (std::filesystem::is_directory(st))
+    return "it is a directory; 'eck' alone in it shows the menu of its data files";
+  if (!std::filesystem::is_regular_file(st)) return "it is not an ordinary file";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::strerror(errno);
+  std::fclose(f);
+  return {};
 }
 
 }  // namespace
@@ -99,8 +94,10 @@ int main(int argc, char** argv) {
     // log is written beside the file and eck.sys is read there.
     const std::filesystem::path p(path);
     const std::string base = p.filename().string();
-    if (p.has_parent_path() && ::chdir(p.parent_path().c_str()) != 0) {
-      say("cannot check " + path + ": " + std::strerror(errno));
+    std::error_code ec;
+    if (p.has_parent_path()) std::filesystem::current_path(p.parent_path(), ec);
+    if (ec) {
+      say("cannot check " + path + ": " + ec.message());
       return 2;
     }
     const std::vector<std::string> listed =

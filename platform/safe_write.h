@@ -21,17 +21,13 @@
 //   - a data file reached through a symbolic link:       Links::ReplaceTarget
 #pragma once
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
-#endif
+
+#include "platform/dir_fd.h"
 
 namespace platform {
-
-#ifndef _WIN32
 
 // How a write went: error is 0 when every byte reached the file, else an
 // errno value (ENOSPC, EFBIG, EACCES, ELOOP for a refused symbolic link,
@@ -47,14 +43,17 @@ struct WriteResult {
 };
 
 // What the host knows of a file.
+// The widths are those of the widest host's own types, so that no host
+// narrows them (Windows numbers a file in 64 bits, where its C library's
+// ino_t has 16).
 struct FileFacts {
-  dev_t device = 0;
-  ino_t inode = 0;
-  mode_t mode = 0;  // kind and permission bits, as st_mode
-  nlink_t links = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-  off_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t mode = 0;  // kind and permission bits, as st_mode
+  std::uint64_t links = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::int64_t size = 0;
 };
 
 // The facts of the file at name; follow says whether a symbolic link there
@@ -78,8 +77,8 @@ struct ReplaceOptions {
   Links links = Links::Refuse;
   // When the directory allows no new file, an old file there that is
   // writable, ordinary and has no other hard link is written in place
-  // instead (see write_in_place). Off, or for a file with other links, the
-  // write fails with the directory's reason.
+  // instead (see write_in_place). Off, the write fails with the directory's
+  // reason.
   bool in_place_when_directory_is_closed = false;
   // The new bytes are flushed to the disk before the rename, so that even a
   // power loss leaves the old file or the whole new one: what a data file
@@ -113,9 +112,5 @@ WriteResult write_in_place(std::string_view name, std::string_view bytes, bool s
 // ending the process. Call once at start; the programs the process starts
 // get the default action back, as with every caught signal.
 void let_writes_fail_past_size_limit();
-#else
-// Windows has no file-size limit that ends a process.
-inline void let_writes_fail_past_size_limit() {}
-#endif
 
 }  // namespace platform

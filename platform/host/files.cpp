@@ -13,6 +13,7 @@
 
 #include "platform/host/host_services.h"
 #include "platform/names.h"
+#include "platform/replacing_output.h"
 #include "platform/safe_write.h"
 
 namespace platform {
@@ -36,47 +37,6 @@ class HostInput : public InputFile {
 
  private:
   int fd_;
-};
-
-// The bytes of a file are gathered and written in one safe replace when it
-// is closed: the old file stays whole until every new byte has been written,
-// and a hard link at the name is not written through. A symbolic link
-// at the name is refused (it could lead the write into a data file), and so
-// is anything but an ordinary file. In a directory that takes no new file,
-// an old file with no other link is written over in place.
-class HostOutput : public OutputFile {
- public:
-  HostOutput(int root, std::string host_name) : root_(root), name_(std::move(host_name)) {}
-
-  bool write(std::string_view bytes) override {
-    if (closed_) return false;
-    bytes_.append(bytes);
-    return true;
-  }
-
-  bool close() override {
-    if (closed_) return false;
-    closed_ = true;
-    ReplaceOptions options;
-    options.in_place_when_directory_is_closed = true;
-    // The only file the system writes is the error log, which the next
-    // check writes again: no flush to the disk of its own.
-    options.durable = false;
-    result_ = replace_file(name_, bytes_, options, root_);
-    bytes_.clear();
-    return result_.ok();
-  }
-
-  std::string reason() const override {
-    return result_.ok() ? std::string() : name_ + ": " + result_.reason();
-  }
-
- private:
-  int root_;
-  std::string name_;
-  std::string bytes_;
-  bool closed_ = false;
-  WriteResult result_;
 };
 
 // The ordinary files among the entries of the open directory dir whose names
@@ -135,7 +95,7 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
 
 std::unique_ptr<OutputFile> HostFiles::create(std::string_view name) {
   if (name.empty()) return nullptr;
-  return std::make_unique<HostOutput>(root_, host_name(name));
+  return replacing_output(root_, host_name(name));
 }
 
 bool HostFiles::same_file(std::string_view a, std::string_view b) {

@@ -3,14 +3,13 @@
 // may install them too.
 #pragma once
 
-#include <fcntl.h>
-
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dir_fd.h"
 #include "platform/dirsearch.h"
 #include "platform/errstream.h"
 #include "platform/filesystem.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/host/host_services.h"
-#include "platform/names.h"
 #include "platform/services.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
@@ -77,15 +76,19 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
 
 namespace {
 
+// The program and its arguments are named as the system holds them and
+// reach the host by the names of the file system the files are in.
 class HostProcess : public Process {
  public:
+  explicit HostProcess(const HostFiles& files) : files_(files) {}
+
   int spawnlp(std::string_view program, std::span<const std::string> args) override {
     if (program.empty()) return -1;
-    const std::string host_program = host_name(program);
+    const std::string host_program = files_.host_name(program);
     std::vector<std::string> argv_text;
     if (args.empty()) argv_text.push_back(host_program);
     for (std::size_t i = 0; i < args.size(); ++i)
-      argv_text.push_back(i == 0 ? host_name(args[i]) : as_file_argument(host_name(args[i])));
+      argv_text.push_back(i == 0 ? files_.host_name(args[i]) : as_file_argument(files_.host_name(args[i])));
 
     Console* console = services().console;
     if (console) console->suspend();
@@ -93,12 +96,15 @@ class HostProcess : public Process {
     if (console) console->resume();
     return status == 0 ? 0 : status < 0 ? -1 : 1;
   }
+
+ private:
+  const HostFiles& files_;
 };
 
 }  // namespace
 
 Process& host_process() {
-  static HostProcess process;
+  static HostProcess process(host_files());
   return process;
 }
 

@@ -168,6 +168,7 @@ TEST(Converter, TheOutputCharacterSet) {
 // way leaves none of its state to the next.
 TEST(Converter, NoShiftStateIsCarriedOver) {
   Converter jis("ISO-2022-JP");
+  if (!jis.utf8_to_output("A")) GTEST_SKIP() << "this host converts to no ISO-2022-JP";
   EXPECT_EQ(jis.utf8_to_output("あ"), "\x1b$B$\"\x1b(B");
   EXPECT_EQ(jis.utf8_to_output("あ😀"), std::nullopt);
   EXPECT_EQ(jis.utf8_to_output("A"), "A");

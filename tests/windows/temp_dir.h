@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/names.h"
+#include <string>
 
 namespace platform::windows {
 
@@ -38,7 +38,6 @@ class TempDir {
     SetEnvironmentVariableW(L"PATH", had_path_ ? saved_path_.c_str() : nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
-    name_registry().clear();
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,263 @@
+// The one way a file is written, on Windows: the whole new content into a
+// new file beside the old one, flushed to the disk, then moved over the old
+// name in one step (MoveFileExW, replacing, written through). Until then the
+// old file stays whole; on any failure the new file is removed. A reparse
+// point at the name (a symbolic link or a junction) is refused unless the
+// caller asks for its target to be replaced.
+#include "platform/safe_write.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/windows/roots.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace windows {
+
+namespace {
+
+std::mutex g_roots_lock;
+std::vector<std::wstring> g_roots;  // an empty path: a number let go
+
+}  // namespace
+
+int hold_directory(std::wstring full_path) {
+  std::lock_guard<std::mutex> lock(g_roots_lock);
+  for (std::size_t i = 0; i < g_roots.size(); ++i) {
+    if (g_roots[i].empty()) {
+      g_roots[i] = std::move(full_path);
+      return static_cast<int>(i);
+    }
+  }
+  g_roots.push_back(std::move(full_path));
+  return static_cast<int>(g_roots.size() - 1);
+}
+
+void let_go_directory(int dir) {
+  std::lock_guard<std::mutex> lock(g_roots_lock);
+  if (dir >= 0 && static_cast<std::size_t>(dir) < g_roots.size()) g_roots[static_cast<std::size_t>(dir)].clear();
+}
+
+std::wstring path_in(int dir, std::string_view host_name) {
+  std::wstring name = widen(host_name);
+  const bool absolute = (name.size() >= 2 && name[1] == L':') || (!name.empty() && (name[0] == L'\\' || name[0] == L'/'));
+  if (dir == AT_FDCWD || absolute) return name;
+  std::lock_guard<std::mutex> lock(g_roots_lock);
+  if (dir < 0 || static_cast<std::size_t>(dir) >= g_roots.size()) return name;
+  std::wstring path = g_roots[static_cast<std::size_t>(dir)];
+  if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  return path + name;
+}
+
+}  // namespace windows
+
+namespace {
+
+using windows::path_in;
+
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_FILE_TOO_LARGE:
+      return EFBIG;
+    default:
+      return EIO;
+  }
+}
+
+WriteResult failed(DWORD error) { return WriteResult{errno_of(error)}; }
+
+// The facts of an open handle; false when the handle is no file on a disk.
+bool facts_of(HANDLE h, FileFacts& out, DWORD* attributes = nullptr) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) return false;
+  out.device = info.dwVolumeSerialNumber;
+  out.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  out.links = info.nNumberOfLinks;
+  out.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  const bool dir = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  out.mode = dir ? 0040755 : (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0100444 : 0100644;
+  if (attributes) *attributes = info.dwFileAttributes;
+  return true;
+}
+
+HANDLE open_existing(const std::wstring& path, DWORD access, bool follow) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, flags, nullptr);
+}
+
+bool write_all(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+    if (!WriteFile(h, bytes.data(), want, &done, nullptr) || done == 0) return false;
+    bytes.remove_prefix(done);
+  }
+  return true;
+}
+
+// The path a reparse point at path leads to, all the way.
+std::optional<std::wstring> final_path(const std::wstring& path) {
+  HANDLE h = open_existing(path, 0, true);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  wchar_t buf[32768];
+  const DWORD n = GetFinalPathNameByHandleW(h, buf, 32768, FILE_NAME_NORMALIZED);
+  CloseHandle(h);
+  if (n == 0 || n >= 32768) return std::nullopt;
+  return std::wstring(buf, n);
+}
+
+}  // namespace
+
+std::string WriteResult::reason() const {
+  if (ok()) return {};
+  if (error == kNotOrdinaryFile) return "not an ordinary file";
+  return std::strerror(error);
+}
+
+int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
+  HANDLE h = open_existing(path_in(dir, name), 0, follow);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  const bool ok = facts_of(h, out);
+  CloseHandle(h);
+  return ok ? 0 : EINVAL;
+}
+
+WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options, int dir) {
+  std::wstring target = path_in(dir, name);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool present = attributes != INVALID_FILE_ATTRIBUTES;
+  if (present && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (options.links == Links::Refuse) return WriteResult{ELOOP};
+    const auto to = final_path(target);
+    if (!to) return failed(GetLastError());
+    target = *to;
+  }
+  if (present) {
+    HANDLE h = open_existing(target, 0, true);
+    if (h == INVALID_HANDLE_VALUE) return failed(GetLastError());
+    FileFacts facts;
+    DWORD attrs = 0;
+    const bool disk = facts_of(h, facts, &attrs);
+    CloseHandle(h);
+    if (!disk) return WriteResult{WriteResult::kNotOrdinaryFile};
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return WriteResult{EISDIR};
+    if (attrs & FILE_ATTRIBUTE_READONLY) return WriteResult{EACCES};
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    // A device name (CON, NUL, COM1) has no attributes and is no file.
+    HANDLE h = open_existing(target, 0, true);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return WriteResult{WriteResult::kNotOrdinaryFile};
+    }
+  }
+
+  // The new file beside the old one, under a name no other writer uses.
+  std::wstring temp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (unsigned n = GetCurrentProcessId() ^ GetTickCount(); h == INVALID_HANDLE_VALUE; ++n) {
+    temp = target + L".eck-" + std::to_wstring(n & 0xffffff) + L".tmp";
+    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED && present && options.in_place_when_directory_is_closed)
+        return write_in_place(name, bytes, true, dir);
+      return failed(error);
+    }
+  }
+  const bool written = write_all(h, bytes) && (!options.durable || FlushFileBuffers(h));
+  const DWORD write_error = written ? 0 : GetLastError();
+  if (!CloseHandle(h) && written) {
+    DeleteFileW(temp.c_str());
+    return failed(GetLastError());
+  }
+  if (!written) {
+    DeleteFileW(temp.c_str());
+    return failed(write_error);
+  }
+  const DWORD move = MOVEFILE_REPLACE_EXISTING | (options.durable ? MOVEFILE_WRITE_THROUGH : 0);
+  if (!MoveFileExW(temp.c_str(), target.c_str(), move)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());
+    return failed(error);
+  }
+  return {};
+}
+
+WriteResult write_in_place(std::string_view name, std::string_view bytes, bool single_link_only, int dir) {
+  const std::wstring target = path_in(dir, name);
+  HANDLE h = open_existing(target, GENERIC_READ | GENERIC_WRITE, false);
+  if (h == INVALID_HANDLE_VALUE) return failed(GetLastError());
+  FileFacts facts;
+  DWORD attrs = 0;
+  if (!facts_of(h, facts, &attrs) || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    return WriteResult{(attrs & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : WriteResult::kNotOrdinaryFile};
+  }
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+    CloseHandle(h);
+    return WriteResult{ELOOP};
+  }
+  if (single_link_only && facts.links > 1) {
+    CloseHandle(h);
+    return WriteResult{EMLINK};
+  }
+  // The old bytes are kept to be put back when the write fails half way.
+  std::string old(static_cast<std::size_t>(facts.size), '\0');
+  DWORD got = 0;
+  if (!old.empty() && (!ReadFile(h, old.data(), static_cast<DWORD>(old.size()), &got, nullptr) || got != old.size())) {
+    CloseHandle(h);
+    return failed(GetLastError());
+  }
+  // Room for the new length first, so that a full disk leaves the file as it was.
+  LARGE_INTEGER length;
+  length.QuadPart = static_cast<LONGLONG>(std::max(bytes.size(), old.size()));
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(h, length, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    return failed(error);
+  }
+  SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+  bool ok = write_all(h, bytes);
+  DWORD error = ok ? 0 : GetLastError();
+  if (ok) {
+    length.QuadPart = static_cast<LONGLONG>(bytes.size());
+    ok = SetFilePointerEx(h, length, nullptr, FILE_BEGIN) && SetEndOfFile(h) && FlushFileBuffers(h);
+    if (!ok) error = GetLastError();
+  }
+  if (!ok) {
+    SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+    write_all(h, old);
+    length.QuadPart = static_cast<LONGLONG>(old.size());
+    SetFilePointerEx(h, length, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+  }
+  CloseHandle(h);
+  return ok ? WriteResult{} : failed(error);
+}
+
+// Windows has no file-size limit that ends a process; a write past what the
+// disk holds fails, and says so, as it is.
+void let_writes_fail_past_size_limit() {}
+
+}  // namespace platform

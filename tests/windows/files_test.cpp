@@ -1,0 +1,138 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/charset.h"
+#include "platform/host/host_services.h"
+#include "tests/windows/temp_dir.h"
+
+namespace platform::windows {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path utf8_path(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
+void put(const std::string& name, const std::string& bytes) {
+  std::ofstream(utf8_path(name), std::ios::binary) << bytes;
+}
+
+std::string get(const std::string& name) {
+  std::ifstream in(utf8_path(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string read_all(InputFile& in) {
+  std::string out;
+  char buf[64];
+  for (std::ptrdiff_t n; (n = in.read(buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+// Best fit would turn a character code page 932 lacks into a look-alike it
+// has: the yen sign into '\', the broken bar into '|', which change what a
+// name names. Such a character does not convert.
+TEST(NameConversion, NoBestFit) {
+  Converter c;
+  for (const char* lacking : {"\xc2\xa5", "a\xc2\xa5" "b.eds", "\xc2\xa6", "\xc2\xac", "\xe2\x88\x95"})
+    EXPECT_EQ(c.utf8_to_cp932(lacking), std::nullopt) << lacking;
+  EXPECT_EQ(c.utf8_to_cp932("ドリル１.eds"), "\x83h\x83\x8a\x83\x8b\x82P.eds");
+  EXPECT_EQ(c.utf8_to_cp932("～"), "\x81\x60");
+  EXPECT_EQ(c.cp932_to_utf8("\x83h\x83\x8a\x83\x8b\x82P.eds"), "ドリル１.eds");
+  // Bytes the code page table has an entry for and that begin no Shift-JIS
+  // character are refused, as by the system's byte classes.
+  for (const char* none : {"\x80", "\xa0", "\xfd", "a\x81"}) EXPECT_EQ(c.cp932_to_utf8(none), std::nullopt);
+}
+
+TEST(HostDirectorySearch, OrdinaryFilesOnlyWithoutRegardToCaseSortedByBytes) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const char* name : {"b.eds", "A.EDS", "c.Eds", "d.txt", "x.edsx", ".dot.eds", "h.eds", "ドリル１.eds"})
+    put(name, "x");
+  fs::create_directory("e.eds");
+  SetFileAttributesW(L"h.eds", FILE_ATTRIBUTE_HIDDEN);
+  HostFiles files;
+  FindRecord rec;
+  ASSERT_EQ(files.findfirst("*.eds", 0, rec), 0);
+  const std::vector<std::string> want = {"A.EDS", "b.eds", "c.Eds", "\x83h\x83\x8a\x83\x8b\x82P.eds"};
+  EXPECT_EQ(rec.found, want);
+}
+
+// A name with no code page 932 form is still listed, read and given its log.
+TEST(HostDirectorySearch, NameWithoutShiftJisFormIsListedReadAndLogged) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string raw = "x\xc2\xa5.eds";  // UTF-8 of x¥.eds
+  put(raw, "data");
+  HostFiles files;
+  FindRecord rec;
+  ASSERT_EQ(files.findfirst("*.eds", 0, rec), 0);
+  ASSERT_EQ(rec.found, std::vector<std::string>{raw});
+  auto in = files.open_read(rec.found[0]);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(read_all(*in), "data");
+  auto log = files.create("x\xc2\xa5.log");
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(log->write("found\r\n"));
+  ASSERT_TRUE(log->close());
+  EXPECT_EQ(get("x\xc2\xa5.log"), "found\r\n");
+  EXPECT_FALSE(fs::exists("x\\.log"));
+}
+
+TEST(HostFiles, OnlyOrdinaryFilesAreReadAndTheLogReplacesItsNameOnly) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  HostFiles files;
+  fs::create_directory("sub.eds");
+  EXPECT_FALSE(files.open_read("sub.eds"));
+  EXPECT_FALSE(files.open_read("NUL"));
+  EXPECT_FALSE(files.open_read("missing.eds"));
+
+  put("a.log", "old log, longer than the new one\r\n");
+  auto log = files.create("a.log");
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(log->write("new\r\n"));
+  ASSERT_TRUE(log->close());
+  EXPECT_EQ(get("a.log"), "new\r\n");
+  // Nothing is left beside it.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.log", "bin", "sub.eds"}));
+
+  auto onto_dir = files.create("sub.eds");
+  ASSERT_TRUE(onto_dir);
+  ASSERT_TRUE(onto_dir->write("x"));
+  EXPECT_FALSE(onto_dir->close());
+  EXPECT_FALSE(onto_dir->reason().empty());
+}
+
+// A symbolic link at the log's name could lead the write into a data file:
+// what it leads to keeps its bytes, and where the host shows the link as a
+// reparse point (Windows does; Wine shows a plain file) the write is refused.
+TEST(HostFiles, LogThroughALinkIsRefused) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  put("u1.eds", "data");
+  if (!CreateSymbolicLinkW(L"u1.log", L"u1.eds", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      !CreateSymbolicLinkW(L"u1.log", L"u1.eds", 0))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  const DWORD attributes = GetFileAttributesW(L"u1.log");
+  const bool shown_as_link =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  HostFiles files;
+  auto log = files.create("u1.log");
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(log->write("log"));
+  EXPECT_EQ(log->close(), !shown_as_link);
+  EXPECT_EQ(get("u1.eds"), "data");
+}
+
+}  // namespace
+}  // namespace platform::windows
