@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/sjis.h"
+
 namespace platform {
 
 namespace {
@@ -64,6 +66,21 @@ std::optional<std::string> from_utf16(UINT page, std::wstring_view in) {
   return out;
 }
 
+// True when the bytes are whole Shift-JIS characters by the byte classes.
+// The code page table also has entries for bytes that begin none (0x80
+// among them), which iconv's CP932 on Linux refuses; they are refused here
+// too, so that a text converts alike on both hosts.
+bool whole_sjis_characters(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (is_sjis_single(b)) continue;
+    if (!is_sjis_lead(b) || i + 1 >= s.size() || !is_sjis_trail(static_cast<unsigned char>(s[i + 1])))
+      return false;
+    ++i;
+  }
+  return true;
+}
+
 std::optional<std::string> convert(UINT from, UINT to, std::string_view in) {
   if (from == kNone || to == kNone) return std::nullopt;
   const std::optional<std::wstring> wide = to_utf16(from, in);
@@ -87,6 +104,7 @@ Converter::Converter(std::string_view output_charset) : d_(std::make_unique<Desc
 Converter::~Converter() = default;
 
 std::optional<std::string> Converter::host_cp932_to_utf8(std::string_view sjis) {
+  if (!whole_sjis_characters(sjis)) return std::nullopt;
   return convert(kShiftJis, CP_UTF8, sjis);
 }
 
