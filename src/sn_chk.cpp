@@ -124,23 +124,16 @@ const char* find_byte(const char* p, const char* end, char sep) {
   return p;
 }
 
-// The runs of bytes other than sep in the first 239 bytes of text, as places
-// in it. A line of 239 bytes can hold far more tokens than the table: the
-// first 18 are kept and the count stays at 18.
+// The tokens of text as places in it. A line of 239 bytes can hold far more
+// tokens than the table: the first 18 are kept and the count stays at 18.
 CheckStr::Words find_words(std::string_view text, char sep) {
   CheckStr::Words words;
   words.text = text.substr(0, kLineSize - 1);
-  const char* const begin = words.text.data();
-  const char* const end = begin + words.text.size();
-  const char* p = begin;
-  while (words.count < CheckStr::kMaxTokens) {
-    while (p < end && *p == sep) ++p;
-    if (p == end) break;
-    const char* const stop = find_byte(p, end, sep);
+  CheckStr::WordCursor cursor(words.text, sep);
+  for (std::string_view word; cursor.next(word);) {
     const auto k = static_cast<std::size_t>(words.count++);
-    words.start[k] = static_cast<std::uint8_t>(p - begin);
-    words.size[k] = static_cast<std::uint8_t>(stop - p);
-    p = stop;
+    words.start[k] = static_cast<std::uint8_t>(word.data() - words.text.data());
+    words.size[k] = static_cast<std::uint8_t>(word.size());
   }
   return words;
 }
@@ -163,6 +156,20 @@ void split(std::string_view text, char sep, Line& work, std::array<Line, CheckSt
 void CheckStr::s_token(std::string_view text) { split(text, ' ', s_work, s_tokens, s_count); }
 
 CheckStr::Words CheckStr::s_words(std::string_view text) { return find_words(text, ' '); }
+
+CheckStr::WordCursor::WordCursor(std::string_view text, char sep)
+    : p_(text.data()), end_(text.data() + std::min(text.size(), kLineSize - 1)), sep_(sep) {}
+
+bool CheckStr::WordCursor::next(std::string_view& word) {
+  if (count_ == kMaxTokens) return false;
+  while (p_ < end_ && *p_ == sep_) ++p_;
+  if (p_ == end_) return false;
+  const char* const stop = find_byte(p_, end_, sep_);
+  word = {p_, static_cast<std::size_t>(stop - p_)};
+  p_ = stop;
+  ++count_;
+  return true;
+}
 
 // Splits at full stops, as the log name is taken from the data file name.
 void CheckStr::s_token2(std::string_view text) { split(text, '.', s_work, s_tokens, s_count); }

@@ -53,6 +53,22 @@ class CheckStr : public CheckView {
     std::array<std::uint8_t, kMaxTokens> size;
   };
 
+  // The same tokens one after another, for a rule that may stop early:
+  // the runs of bytes other than sep, at most 18 within the first 239
+  // bytes of the text.
+  class WordCursor {
+   public:
+    explicit WordCursor(std::string_view text, char sep = ' ');
+    // The next token; false when there is none left.
+    bool next(std::string_view& word);
+
+   private:
+    const char* p_;
+    const char* end_;
+    char sep_;
+    int16_t count_ = 0;
+  };
+
   // Splits the text (its first 239 bytes) at half-width blanks into the
   // token table.
   void s_token(std::string_view text);

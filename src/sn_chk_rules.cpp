@@ -227,20 +227,19 @@ int Check::c_sol_qu2(std::string_view choices, std::string_view answer) {
 int Check::c_sol_qu2Chk(std::string_view choices, std::string_view answer) {
   cv_infg(kChecking);
   // The answer word stays a view into the answer line while the choices
-  // are split.
-  const Words answer_words = s_words(answer);
+  // are looked through; both searches end at the first token they want.
   std::string_view wanted;
-  for (int i = 0; i < answer_words.count; ++i) {
-    const std::string_view token = answer_words[i];
+  WordCursor answer_words(answer);
+  for (std::string_view token; answer_words.next(token);) {
     if (token.front() == '@') {
       wanted = token.substr(1);
       break;
     }
   }
-  const Words choice_words = s_words(choices);
   bool found = false;
-  for (int i = 0; i < choice_words.count && !found; ++i) {
-    found = !wanted.empty() && choice_words[i] == wanted;
+  WordCursor choice_words(choices);
+  for (std::string_view choice; !wanted.empty() && !found && choice_words.next(choice);) {
+    found = choice == wanted;
   }
   if (found) return 0;
   cl_talkg(" 行　選択しに正解がありません");

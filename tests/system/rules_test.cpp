@@ -267,6 +267,12 @@ TEST_F(RuleTest, AnswerWordMustBeAmongTheChoices) {
       {"apple orange", "a@apple", 0, 1},               // @ inside a token makes none
       {"apple orange", "@ then @apple", 0, 1},         // only the first question word counts
       {"apple orange", "@pear @apple", 0, 1},
+      // Only the first 18 tokens of each line count: the 18th is still a
+      // choice and a question word, the 19th is neither.
+      {words(17, "x") + " apple", "@apple", 0, 0},
+      {words(18, "x") + " apple", "@apple", 0, 1},
+      {"apple", words(17) + " @apple", 0, 0},
+      {"apple", words(18) + " @apple", 0, 1},
       {"   ", "@apple", 0, 1},
       {"apple", "", 0, 1},
       {"", "x", 1, 0},  // the other kinds have no choices
