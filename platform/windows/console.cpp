@@ -40,9 +40,12 @@ BOOL WINAPI on_control(DWORD event) {
 
 class Calls : public windows::ConsoleCalls {
  public:
-  Calls(HANDLE out, WORD normal) : out_(out), normal_(normal) {}
+  // cell gives the console cell (from 0) of a screen column (from 1).
+  Calls(HANDLE out, WORD normal, std::function<int(int row, int col)> cell)
+      : out_(out), normal_(normal), cell_(std::move(cell)) {}
   void move(int row, int col) override {
-    SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(col - 1), static_cast<SHORT>(row - 1)});
+    const int x = cell_ ? cell_(row, col) : col - 1;
+    SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(x), static_cast<SHORT>(row - 1)});
   }
   void attribute(int fg, bool reverse) override {
     SetConsoleTextAttribute(out_, windows::console_attribute(fg, reverse, normal_));
@@ -73,6 +76,7 @@ class Calls : public windows::ConsoleCalls {
  private:
   HANDLE out_;
   WORD normal_;
+  std::function<int(int, int)> cell_;
 };
 
 }  // namespace
@@ -165,6 +169,12 @@ void Terminal::measure_ambiguous_width() {
   WriteConsoleW(out_, L"\x2500", 1, &done, nullptr);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   facts_.ambiguous_wide = GetConsoleScreenBufferInfo(out_, &info) && info.dwCursorPosition.X == 2;
+  // A console that keeps a wide glyph in one cell of its buffer (Wine's)
+  // puts its cursor at the second cell after one, where a Windows console,
+  // which gives it two cells, puts it at the third.
+  SetConsoleCursorPosition(out_, COORD{0, 0});
+  WriteConsoleW(out_, L"\x3042", 1, &done, nullptr);
+  one_cell_wide_ = GetConsoleScreenBufferInfo(out_, &info) && info.dwCursorPosition.X == 1;
   renderer_ = std::make_unique<Renderer>(facts_, windows::console_caps());
 }
 
@@ -192,7 +202,24 @@ bool Terminal::check_size() {
 }
 
 void Terminal::emit(std::string_view frame) {
-  Calls calls(out_, normal_attr_);
+  std::function<int(int, int)> cell;
+  if (one_cell_wide_) {
+    // Each wide glyph before a column on its row takes one cell less.
+    const Screen& s = model_.screen();
+    cell = [this, &s](int row, int col) {
+      int x = col - 1;
+      if (row < 1 || row > Screen::kRows) return x;
+      for (int c = 1; c + 1 < col && c < Screen::kCols; ++c) {
+        const Cell& a = s.at(c, row);
+        if (a.part == Cell::Part::Lead && s.at(c + 1, row).part == Cell::Part::Trail) {
+          if (renderer_->glyph(static_cast<std::uint16_t>(a.byte << 8 | s.at(c + 1, row).byte)).wide) --x;
+          ++c;
+        }
+      }
+      return x;
+    };
+  }
+  Calls calls(out_, normal_attr_, std::move(cell));
   windows::replay_frame(frame, calls);
 }
 
@@ -226,7 +253,21 @@ void Terminal::draw(bool whole) {
     return;
   }
   const HostCursor at{next.cursor_x, next.cursor_y};
-  emit(renderer_->frame(shown_, next, at, whole));
+  if (one_cell_wide_ && !whole) {
+    // The cells after a changed glyph may stand in other console cells now:
+    // each row that changed is written again whole.
+    Screen last = shown_;
+    const Cell never{0, 99, Cell::Part::Single};
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      bool changed = false;
+      for (int col = 1; col <= Screen::kCols && !changed; ++col) changed = !(last.at(col, row) == next.at(col, row));
+      if (changed)
+        for (int col = 1; col <= Screen::kCols; ++col) last.at(col, row) = never;
+    }
+    emit(renderer_->frame(last, next, at, false));
+  } else {
+    emit(renderer_->frame(shown_, next, at, whole));
+  }
   shown_ = next;
   host_cursor_ = at;
   cursor_placed_ = true;

@@ -101,6 +101,7 @@ class Terminal : public Console, public Keyboard {
   DWORD saved_in_mode_ = 0;
   WORD normal_attr_ = 0x07;
   bool active_ = false;
+  bool one_cell_wide_ = false;  // a wide glyph takes one cell of the console's buffer
 
   ScreenConsole model_;
   Screen shown_;

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# eck.exe under Wine in a real terminal (tmux, 80 x 25), a whole session on
+# a data file with faults, screen by screen beside the Linux eck in the same
+# terminal on the same files: the menu, both header prompts, the verdict
+# rows with the closing choice, the editor (a stand-in that mends the file),
+# the second cycle's prompts and its no-errors line. The logs of both runs
+# are the same bytes.
+#
+# ECK is eck.exe, ECK_LINUX the Linux eck, ECK_MEND the stand-in editor
+# (mend.exe), ECK_WINE_RUN the script that runs a Windows program here.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../e2e/harness.sh"
+use_built_eck
+: "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_WINE_RUN:?}"
+[ -x "$ECK_LINUX" ] || { echo "no Linux eck at $ECK_LINUX: build it first (./dev test does)" >&2; exit 1; }
+harness_begin
+
+NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
+
+# The screen once it has stopped changing.
+settled() {  # session
+  local a b i
+  a=$(screen "$1")
+  for ((i = 0; i < 40; i++)); do
+    sleep 0.25
+    b=$(screen "$1")
+    [ "$a" = "$b" ] && break
+    a=$b
+  done
+  printf '%s\n' "$a"
+}
+
+# One whole session in dir, each screen kept as dir/screens/N.txt.
+session() {  # session dir command
+  local s=$1 d=$2 n=0
+  mkdir -p "$d/screens"
+  start "$s" "$d" || return 1
+  type_line "$s" "$3; echo \"rc=\$?\""
+  keep() { expect_screen "$s" "$1" 60 && settled "$s" >"$d/screens/$((n++)).txt"; }
+  keep "$MENU" && keys "$s" Enter &&
+    keep "$PROMPT" && keys "$s" Enter &&
+    keep "$SECOND_PASS" && keys "$s" Enter &&
+    keep "$CLOSING" && keys "$s" Enter &&
+    keep "$PROMPT" && keys "$s" Enter &&
+    keep "$SECOND_PASS" && keys "$s" Enter &&
+    keep "$NO_ERRORS" && keys "$s" Enter &&
+    expect_screen "$s" "rc=0" 60
+}
+
+prepare() {  # dir editor-name
+  cp "$examples/sentaku.eds" "$1/sentaku.eds"
+  good_file "$1/good.txt"
+  printf '0 0 %s\n' "$2" >"$1/eck.sys"
+}
+
+whole_session() {
+  local lin win
+  lin=$(new_dir linux)
+  win=$(new_dir windows)
+  prepare "$lin" mend
+  printf '#!/bin/sh\ncp good.txt "$1"\n' >"$lin/bin/mend"
+  chmod +x "$lin/bin/mend"
+  prepare "$win" '.\mend'
+  cp "$ECK_MEND" "$win/mend.exe"
+  session linux_run "$lin" "$ECK_LINUX" || fail "the Linux session did not run to its end"
+  session windows_run "$win" "$ECK_WINE_RUN $ECK" || fail "the Windows session did not run to its end"
+  local f count=0
+  for f in "$lin"/screens/*.txt; do
+    count=$((count + 1))
+    if ! diff -u "$f" "$win/screens/$(basename "$f")" >&2; then
+      fail "screen $(basename "$f" .txt) differs between Linux and Windows"
+    fi
+  done
+  [ "$count" -eq 7 ] || fail "the Linux session kept $count screens, not 7"
+  [ -s "$win/sentaku.log" ] || fail "the Windows run wrote no log"
+  cmp "$lin/sentaku.log" "$win/sentaku.log" || fail "the logs differ"
+  cmp "$win/good.txt" "$win/sentaku.eds" || fail "the editor did not mend the Windows copy"
+}
+
+run_scenarios whole_session
+harness_finish
