@@ -315,7 +315,10 @@ int run_session(const Session& s) {
     }
     bool unwritable = false;
     for (Work& w : works) {
+      // Judged again from what this run of the editor saved: a copy taken
+      // back to its old text needs no keeping.
       w.changed = false;
+      w.keep_copy = false;
       if (const int err = read_file(w.copy, false, w.edited); err != 0) {
         say(s, "cannot read the working copy " + w.copy + ": " + std::strerror(err));
         w.edited = w.copy_bytes;

@@ -109,6 +109,9 @@ class RoundTrips(EditTest):
             ("an emoji typed, edited again", DRILL,
              [step((0, "set", 6, "りんご🍎は？")), step((0, "set", 6, "りんごは？"))], b"\n", 0,
              DRILL.replace(sjis("りんごは英語で？"), sjis("りんごは？")), "U+1F34E"),
+            ("an emoji typed, then taken out again", DRILL,
+             [step((0, "set", 6, "りんご🍎は？")), step((0, "set", 6, "りんごは英語で？"))], b"\n", 0, None,
+             "U+1F34E"),
             ("the editor fails after saving", DRILL, [step((0, "set", 7, "apple pear"), exit=3)], b"", 1, None,
              "the editor ended with status 3"),
         ]
