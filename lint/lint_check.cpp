@@ -122,19 +122,21 @@ Runner::Runner(platform::FileSystem& files, platform::DirSearch& dirs)
     : impl_(std::make_unique<Impl>(files, dirs)) {}
 Runner::~Runner() = default;
 
+FileReport unreadable_report(const std::string& path, const std::string& message) {
+  FileReport r;
+  r.path = path;
+  r.readable = false;
+  r.messages.push_back(message);
+  return r;
+}
+
 FileReport Runner::check(const Target& target, bool write_log) {
+  if (int error = impl_->enter(target.dir); error != 0)
+    return unreadable_report(target.path(), std::strerror(error));
+  if (target.sys_name.size() >= eck::kNameSize)
+    return unreadable_report(target.path(), "the file name is too long");
   FileReport report;
   report.path = target.path();
-  if (int error = impl_->enter(target.dir); error != 0) {
-    report.readable = false;
-    report.messages.push_back(std::strerror(error));
-    return report;
-  }
-  if (target.sys_name.size() >= eck::kNameSize) {
-    report.readable = false;
-    report.messages.push_back("the file name is too long");
-    return report;
-  }
   // The names of the file's listing decide how its name, and its log's,
   // reach the host.
   if (impl_->host && target.listing && target.listing != listing_) {
@@ -143,11 +145,8 @@ FileReport Runner::check(const Target& target, bool write_log) {
   }
   // eck lists a data file it cannot open but never checks it; neither does
   // this, and no log is written for it.
-  if (!read_encoding(target.sys_name, report.not_shift_jis)) {
-    report.readable = false;
-    report.messages.push_back("cannot be read");
-    return report;
-  }
+  if (!read_encoding(target.sys_name, report.not_shift_jis))
+    return unreadable_report(report.path, "cannot be read");
 
   auto cm = std::make_unique<eck::ControlMain>();
   Collector collector(report);

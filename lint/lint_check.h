@@ -47,6 +47,9 @@ struct FileReport {
   std::vector<std::string> messages;  // for the standard error stream, host text
 };
 
+// The report of a file that was not checked, with the reason.
+FileReport unreadable_report(const std::string& path, const std::string& message);
+
 // Installs, on the calling thread, the services a check without a screen
 // runs on: a console that keeps nothing, a keyboard that answers every wait
 // at once, the host's files and directory search, no child processes, and an

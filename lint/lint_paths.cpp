@@ -134,18 +134,6 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   return out;
 }
 
-namespace {
-
-FileReport unreadable_report(const std::string& path, const std::string& message) {
-  FileReport r;
-  r.path = path;
-  r.readable = false;
-  r.messages.push_back(message);
-  return r;
-}
-
-}  // namespace
-
 bool among_targets(const std::string& path, const std::vector<Target>& targets) {
   struct stat out {};
   if (stat(path.c_str(), &out) != 0) return false;  // a new file is none of them
@@ -173,7 +161,8 @@ Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool name
       continue;
     }
     Expanded e = expand_path(path, recursive, named);
-    for (const auto& u : e.unreadable) plan.made.emplace_back(plan.targets.size(), unreadable_report(u.path, u.error));
+    for (const auto& u : e.unreadable)
+      plan.made.emplace_back(plan.targets.size(), unreadable_report(u.path, u.error));
     if (e.nested) plan.nested.push_back(path);
     if (named && e.unreadable.empty() && e.targets.empty())
       plan.made.emplace_back(plan.targets.size(), unreadable_report(path, "no data file (*.eds) here"));

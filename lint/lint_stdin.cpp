@@ -54,28 +54,23 @@ bool copy_all(int from, int to) {
   }
 }
 
-FileReport failed(const std::string& name, const std::string& why) {
-  FileReport r;
-  r.path = name;
-  r.readable = false;
-  r.messages.push_back(why);
-  return r;
-}
-
 }  // namespace
 
 FileReport check_stdin(const std::string& name) {
   // Each pass of the check opens its file afresh, so standard input is
   // first copied whole into a file of its own.
   ScratchDir dir;
-  if (dir.path().empty()) return failed(name, std::string("cannot make a scratch directory: ") + std::strerror(errno));
+  if (dir.path().empty())
+    return unreadable_report(name, std::string("cannot make a scratch directory: ") + std::strerror(errno));
   const std::string file = dir.path() + "/" + ScratchDir::kName;
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return failed(name, std::string("cannot copy standard input: ") + std::strerror(errno));
+  if (fd < 0)
+    return unreadable_report(name, std::string("cannot copy standard input: ") + std::strerror(errno));
   const bool copied = copy_all(0, fd);
   const int saved = errno;
   if (::close(fd) != 0 || !copied)
-    return failed(name, std::string("cannot read standard input: ") + std::strerror(copied ? errno : saved));
+    return unreadable_report(
+        name, std::string("cannot read standard input: ") + std::strerror(copied ? errno : saved));
   Target t{dir.path(), "", ScratchDir::kName, ScratchDir::kName,
            std::make_shared<std::vector<std::string>>(1, ScratchDir::kName)};
   Runner runner;
