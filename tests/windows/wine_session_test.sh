@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# eck.exe under Wine in a real terminal (tmux, 80 x 25), a whole session on
-# a data file with faults, screen by screen beside the Linux eck in the same
+# eck.exe, unzipped from the zip into a folder that holds a data file, under
+# Wine in a real terminal (tmux, 80 x 25), a whole session on a data file with
+# faults, screen by screen beside the Linux eck in the same
 # terminal on the same files: the menu, both header prompts, the verdict
 # rows with the closing choice, the editor (a stand-in that mends the file),
 # the second cycle's prompts and its no-errors line. The logs of both runs
 # are the same bytes.
 #
-# ECK is eck.exe, ECK_LINUX the Linux eck, ECK_MEND the stand-in editor
+# ECK_ZIP is the zip, ECK the eck.exe it was made from, ECK_LINUX the Linux eck, ECK_MEND the stand-in editor
 # (mend.exe), ECK_WINE_RUN the script that runs a Windows program here.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/harness.sh"
 use_built_eck
-: "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_WINE_RUN:?}"
+: "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_WINE_RUN:?}" "${ECK_ZIP:?}"
 [ -x "$ECK_LINUX" ] || { echo "no Linux eck at $ECK_LINUX: build it first (./dev test does)" >&2; exit 1; }
 harness_begin
 
@@ -63,8 +64,15 @@ whole_session() {
   chmod +x "$lin/bin/mend"
   prepare "$win" '.\mend'
   cp "$ECK_MEND" "$win/mend.exe"
+  python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$ECK_ZIP" "$work/unzipped" ||
+    { fail "the zip cannot be unzipped"; return; }
+  local exe
+  exe=$(echo "$work"/unzipped/eck-*-windows-x86_64/eck.exe)
+  [ -f "$exe" ] || { fail "the zip holds no eck.exe"; return; }
+  cmp "$exe" "$ECK" || fail "the zip's eck.exe is not the one built"
+  cp "$exe" "$win/eck.exe"
   session linux_run "$lin" "$ECK_LINUX" || fail "the Linux session did not run to its end"
-  session windows_run "$win" "$ECK_WINE_RUN $ECK" || fail "the Windows session did not run to its end"
+  session windows_run "$win" "$ECK_WINE_RUN ./eck.exe" || fail "the Windows session did not run to its end"
   local f count=0
   for f in "$lin"/screens/*.txt; do
     count=$((count + 1))
