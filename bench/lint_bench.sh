@@ -15,7 +15,9 @@ set -euo pipefail
 build=${1:-build/bench}
 count=${2:-1000}
 small=${3:-10000}
-runs=${RUNS:-5}
+# The commands take turns, one run each a round, so that a change in the
+# machine's load during the benchmark falls on all of them alike.
+rounds=${ROUNDS:-5}
 lint=$build/lint/eck-lint
 floor=$build/bench/lint_floor
 for p in "$lint" "$floor"; do
@@ -45,19 +47,25 @@ bench_set() {  # name label
   cat ./*.eds >/dev/null  # into the page cache
   echo
   echo "lint_bench: $2: $(find . -name '*.eds' | wc -l) files of $(wc -l <drill00000.eds) lines, $(du -sh . | cut -f1) in all"
-  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/$1.json" \
-    -n "eck-lint" "'$lint' --quiet --no-log ." \
-    -n "eck-lint -j1" "'$lint' --quiet --no-log -j1 ." \
-    -n floor "'$floor' ./*.eds >/dev/null" \
-    -n cat "cat ./*.eds >/dev/null" \
-    -n "wc -l" "wc -l ./*.eds >/dev/null" \
-    -n awk "LC_ALL=C awk 'length > 68 { print FILENAME \":\" FNR }' ./*.eds >/dev/null" >/dev/null 2>"$work/hyperfine.err" ||
-    { cat "$work/hyperfine.err" >&2; exit 1; }
-  python3 - "$work/$1.json" "$1" "$(nproc)" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-which, procs = sys.argv[2], sys.argv[3]
-t = {name: r["median"] for name, r in results.items()}
+  for ((r = 1; r <= rounds; r++)); do
+    hyperfine --style basic --warmup $((r == 1 ? 1 : 0)) --runs 1 --export-json "$work/$1-$r.json" \
+      -n "eck-lint" "'$lint' --quiet --no-log ." \
+      -n "eck-lint -j1" "'$lint' --quiet --no-log -j1 ." \
+      -n floor "'$floor' ./*.eds >/dev/null" \
+      -n cat "cat ./*.eds >/dev/null" \
+      -n "wc -l" "wc -l ./*.eds >/dev/null" \
+      -n awk "LC_ALL=C awk 'length > 68 { print FILENAME \":\" FNR }' ./*.eds >/dev/null" \
+      >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
+  done
+  python3 - "$1" "$(nproc)" "$work/$1"-*.json <<'PY'
+import json, statistics, sys
+which, procs = sys.argv[1], sys.argv[2]
+times = {}
+for path in sys.argv[3:]:
+    for r in json.load(open(path))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+t = {name: statistics.median(ts) for name, ts in times.items()}
+print("  %d rounds, the median of each command" % len(sys.argv[3:]))
 print("  %-26s %10s %10s %10s %10s" % ("", "median s", "/ floor", "/ cat", "/ awk"))
 for name in ("eck-lint -j1", "eck-lint", "floor", "cat", "wc -l", "awk"):
     label = name + (" (%s processors)" % procs if name == "eck-lint" else "")

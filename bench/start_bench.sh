@@ -6,7 +6,10 @@
 #   bench/start_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build/bench}
-runs=${RUNS:-500}
+# The commands take turns in rounds, so that a change in the machine's load
+# during the benchmark falls on all of them alike.
+rounds=${ROUNDS:-20}
+runs=${RUNS:-25}  # starts of each command a round
 lint=$build/lint/eck-lint
 [ -x "$lint" ] || { echo "start_bench: no $lint; build first (./dev bench)" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "start_bench: hyperfine is needed (./dev bench installs it)" >&2; exit 1; }
@@ -24,16 +27,22 @@ true_bin=$(command -v true)
 awk_bin=$(command -v awk)
 
 echo
-echo "start_bench: $runs starts of each, no shell"
-hyperfine -N --style basic --warmup 50 --runs "$runs" --export-json "$work/start.json" \
-  -n true "$true_bin" \
-  -n "eck-lint --version" "$lint --version" \
-  -n "eck-lint one file" "$lint --quiet --no-log one.eds" \
-  -n awk "$awk_bin 'length > 68 { print FILENAME \":\" FNR }' one.eds" >/dev/null 2>"$work/hyperfine.err" ||
-  { cat "$work/hyperfine.err" >&2; exit 1; }
-python3 - "$work/start.json" <<'PY'
-import json, sys
-t = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+echo "start_bench: $((rounds * runs)) starts of each, in $rounds rounds, no shell"
+for ((r = 1; r <= rounds; r++)); do
+  hyperfine -N --style basic --warmup $((r == 1 ? 50 : 5)) --runs "$runs" --export-json "$work/start-$r.json" \
+    -n true "$true_bin" \
+    -n "eck-lint --version" "$lint --version" \
+    -n "eck-lint one file" "$lint --quiet --no-log one.eds" \
+    -n awk "$awk_bin 'length > 68 { print FILENAME \":\" FNR }' one.eds" >/dev/null 2>"$work/hyperfine.err" ||
+    { cat "$work/hyperfine.err" >&2; exit 1; }
+done
+python3 - "$work"/start-*.json <<'PY'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    for r in json.load(open(path))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+t = {name: statistics.median(ts) for name, ts in times.items()}
 print("  %-22s %10s %10s %10s" % ("", "median ms", "/ true", "/ awk"))
 for name in ("true", "eck-lint --version", "eck-lint one file", "awk"):
     print("  %-22s %10.3f %10.2f %10.2f" % (name, 1000 * t[name], t[name] / t["true"], t[name] / t["awk"]))
