@@ -93,7 +93,7 @@ class RoundTrips(EditTest):
              sjis("新しい行\n二行目\n三行目"), ""),
             ("the last line changed, still without end", LF_NO_LAST_END, [step((0, "set", 3, "最後"))], b"", 0,
              sjis("一行目\n二行目\n最後"), ""),
-            ("NEC and IBM duplicates left alone, another line changed", DUPLICATES,
+            ("characters with two codes left alone, another line changed", DUPLICATES,
              [step((0, "set", 2, "変えた"))], b"", 0, b"\xed\x40\r\n" + sjis("変えた") + b"\r\n\x87\x90\r\n", ""),
             ("bytes that are not Shift-JIS left alone", NOT_SJIS, [step((0, "set", 3, "さん"))], b"", 0,
              b"ok\r\nbad \x80 byte \xfd\r\n" + sjis("さん") + b"\r\n", ""),

@@ -77,7 +77,7 @@ TEST(LintText, EveryCharsetEscapesWhatItCannotShow) {
   EXPECT_EQ(shift_jis_out(kSjis, Charset::EucJp), kEuc);
   EXPECT_EQ(shift_jis_out("\x85\xb1", Charset::Utf8), "\\x85\\xB1");
   EXPECT_EQ(shift_jis_out("\x85\xb1", Charset::ShiftJis), "\\x85\\xB1");
-  // A NEC special character (circled 1) that EUC-JP lacks.
+  // A special character of row 13 (circled 1) that EUC-JP lacks.
   EXPECT_EQ(shift_jis_out("\x87\x40", Charset::EucJp), "\\x87\\x40");
   EXPECT_EQ(shift_jis_out("\x87\x40", Charset::Utf8), "\xe2\x91\xa0");
 }
