@@ -76,8 +76,10 @@ int main(int argc, char** argv) {
   platform::let_writes_fail_past_size_limit();
   // eck passes the signal that ends it on to eck-edit; eck-edit passes it on
   // to the user's editor and ends only after it, so no editor is left
-  // running on the terminal. The working copies stay where they are, with
-  // whatever the editor saved in them.
+  // running on the terminal: an editor that does not end on the signal is
+  // killed in half the time eck waits for eck-edit. The working copies stay
+  // where they are, with whatever the editor saved in them.
   platform::terminal_mode::prepare({}, {});
+  platform::terminal_mode::set_child_grace(platform::terminal_mode::kChildGraceMs / 2);
   return edit::run_session(session);
 }

@@ -25,10 +25,8 @@ constexpr int kEnding[] = {SIGHUP, SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
 // which may dump core, or a sanitizer's report).
 constexpr int kCrash[] = {SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS};
 
-// How long a program the terminal was handed to is given to end once the
-// signal that ends this one has been passed on to it, and then how long
-// after it has been killed.
-constexpr int kChildGraceMs = 1000;
+// How long a program the terminal was handed to is waited for after it has
+// been killed.
 constexpr int kChildKillMs = 1000;
 
 // The state the handlers reach.
@@ -37,6 +35,7 @@ volatile std::sig_atomic_t g_taken = 0;      // the terminal belongs to the prog
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile pid_t g_child = 0;  // the program the terminal is handed to, while it runs
+volatile std::sig_atomic_t g_child_grace_ms = kChildGraceMs;
 char g_enter[512];
 std::size_t g_enter_len = 0;
 char g_leave[1024];
@@ -101,7 +100,7 @@ void end_child(int sig) {
   const pid_t child = g_child;
   if (child <= 0) return;
   kill(child, sig);
-  if (!child_gone_within(child, kChildGraceMs)) {
+  if (!child_gone_within(child, g_child_grace_ms)) {
     kill(child, SIGKILL);
     child_gone_within(child, kChildKillMs);
   }
@@ -269,6 +268,7 @@ void give_back() {
 
 void child_started(pid_t pid) { g_child = pid; }
 void child_ended() { g_child = 0; }
+void set_child_grace(int ms) { g_child_grace_ms = ms; }
 
 bool take_resized() {
   if (!g_resized) return false;

@@ -32,6 +32,14 @@ void give_back();
 void child_started(pid_t pid);
 void child_ended();
 
+// How long that program is given to end once the signal has been passed on
+// to it, before it is killed. A program that is itself such a program of
+// another (eck-edit under eck) gives its own a shorter time, so that its
+// child is ended before the program above stops waiting and kills it, which
+// would leave the child running on the terminal.
+inline constexpr int kChildGraceMs = 1000;
+void set_child_grace(int ms);
+
 // Each true once after the terminal's size changed, and after the program
 // continued from a stop while it held the terminal (the terminal is then
 // to be taken again and the screen drawn whole).

@@ -154,16 +154,18 @@ real_vim() {
 
 # eck told to end while the user's editor runs under eck-edit: the signal
 # reaches the editor through eck-edit, nothing of either is left running, and
-# the data file keeps its bytes.
-ended_while_editing() {
-  local s=ended_while_editing d="$work/ended" pid editor bridge
+# the data file keeps its bytes. An editor that does not end on the signal
+# is ended by eck-edit before eck stops waiting for eck-edit.
+ended_while_editing() {  # [stubborn]
+  local s=ended_while_editing${1:+_$1} d="$work/ended${1:+_$1}" pid editor bridge on_term='exit 0'
+  [ -n "${1:-}" ] && on_term=:
   prepare "$d"
   mkdir -p "$d/tmp"
-  cat >"$d/bin/waiting" <<'SCRIPT'
+  cat >"$d/bin/waiting" <<SCRIPT
 #!/bin/bash
-echo $$ >"$HOME/editor.pid"
-echo $PPID >"$HOME/bridge.pid"
-trap 'echo TERM >>"$HOME/editor.got"; exit 0' TERM
+echo \$\$ >"\$HOME/editor.pid"
+echo \$PPID >"\$HOME/bridge.pid"
+trap 'echo TERM >>"\$HOME/editor.got"; $on_term' TERM
 echo "editor waiting"
 while :; do sleep 0.05; done
 SCRIPT
@@ -193,5 +195,7 @@ SCRIPT
   check_terminal $s "$d"
 }
 
-run_scenarios scripted_editor emoji_edit_again emoji_leave real_vim ended_while_editing
+ended_while_editing_stubborn() { ended_while_editing stubborn; }
+
+run_scenarios scripted_editor emoji_edit_again emoji_leave real_vim ended_while_editing ended_while_editing_stubborn
 harness_finish
