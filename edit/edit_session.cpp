@@ -192,8 +192,10 @@ bool ask_edit_again(const Session& s) {
 // sees the new text. Its old bytes are first kept in a file of their own
 // beside it (or, where its directory takes no new file, among the copies),
 // flushed to the disk, and removed only once the new bytes are all written.
-bool write_linked(const Session& s, const Work& w, const std::string& copy_dir) {
-  std::string backup = w.name + "~XXXXXX";
+// file is the file's own name: for a data file reached through a symbolic
+// link, the name the link leads to.
+bool write_linked(const Session& s, const Work& w, const std::string& file, const std::string& copy_dir) {
+  std::string backup = file + "~XXXXXX";
   int fd = ::mkstemp(backup.data());
   if (fd < 0) {
     backup = copy_dir + "/" + base_name(w.name) + "~XXXXXX";
@@ -210,10 +212,10 @@ bool write_linked(const Session& s, const Work& w, const std::string& copy_dir) 
     say(s, w.name + " was not written: its old text could not be kept (" + r.reason() + ")");
     return false;
   }
-  r = platform::write_in_place(w.name, w.next);
+  r = platform::write_in_place(file, w.next);
   if (!r.ok()) {
     std::string now;
-    if (read_file(w.name, true, now) == 0 && now == w.original) {
+    if (read_file(file, true, now) == 0 && now == w.original) {
       ::unlink(backup.c_str());
       say(s, w.name + " was not written (" + r.reason() + ")");
     } else {
@@ -238,8 +240,11 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
     return false;
   }
   platform::FileFacts facts;
-  if (w.data && w.present && platform::file_facts(AT_FDCWD, w.name, true, facts) == 0 && facts.links > 1)
-    return write_linked(s, w, copy_dir);
+  if (w.data && w.present && platform::file_facts(AT_FDCWD, w.name, true, facts) == 0 && facts.links > 1) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(w.name, ec);
+    return write_linked(s, w, ec ? w.name : target.string(), copy_dir);
+  }
   platform::ReplaceOptions options;
   if (w.data) options.links = platform::Links::ReplaceTarget;
   const platform::WriteResult r = platform::replace_file(w.name, w.next, options);

@@ -207,6 +207,17 @@ class Links(EditTest):
         # The old text was kept aside only until the new one was written.
         self.assertEqual(sorted(os.listdir(self.dir)), ["d.eds", "other.eds", "plan.json", "tmp"])
 
+    def test_a_symbolic_link_to_a_hard_linked_data_file_writes_it_for_every_name(self):
+        os.mkdir(self.path("real"))
+        self.put("real/d.eds", DRILL)
+        os.link(self.path("real/d.eds"), self.path("real/other.eds"))
+        os.symlink("real/d.eds", self.path("d.eds"))
+        self.assertEqual(self.run_edit(["d.eds"], [step((0, "set", 7, "apple pear"))]), 0, self.err)
+        mended = DRILL.replace(b"apple orange", b"apple pear")
+        self.assertTrue(os.path.islink(self.path("d.eds")))
+        self.assertEqual((self.read("real/d.eds"), self.read("real/other.eds")), (mended, mended))
+        self.assertEqual(sorted(os.listdir(self.path("real"))), ["d.eds", "other.eds"])
+
     def test_a_write_that_fails_leaves_the_file_and_every_name_as_it_was(self):
         long_line = "長い行" * 400  # 2400 bytes in Shift-JIS, past the limit
         for linked in (False, True):
