@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,20 +62,28 @@ int usage_error(const std::string& text) {
 // first, without opening it: opening a named pipe would wait for a writer.
 std::string unreadable(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  const std::filesystem::file_status st = std::filesystem::status(platform::host_path(path), ec);
   if (ec) return ec.message();
   if (std::filesystem::is_directory(st))
     return "it is a directory; 'eck' alone in it shows the menu of its data files";
   if (!std::filesystem::is_regular_file(st)) return "it is not an ordinary file";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::strerror(errno);
-  std::fclose(f);
+  errno = 0;
+  std::ifstream f(platform::host_path(path), std::ios::binary);
+  if (!f) return std::strerror(errno != 0 ? errno : EACCES);
   return {};
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** host_argv) {
+  // The arguments as host names (on Windows taken from the UTF-16 command
+  // line, which the C runtime's argv would narrow to the ANSI code page).
+  std::vector<std::string> args = platform::host_arguments(argc, host_argv);
+  std::vector<char*> arg_pointers;
+  for (std::string& a : args) arg_pointers.push_back(a.data());
+  arg_pointers.push_back(nullptr);
+  argc = static_cast<int>(args.size());
+  char** argv = arg_pointers.data();
   // A log beyond the file-size limit fails to be written, and says so,
   // instead of ending the run with the terminal left as it was.
   platform::let_writes_fail_past_size_limit();
@@ -92,8 +101,8 @@ int main(int argc, char** argv) {
     }
     // The run goes on in the file's directory, as after the menu there: the
     // log is written beside the file and eck.sys is read there.
-    const std::filesystem::path p(path);
-    const std::string base = p.filename().string();
+    const std::filesystem::path p = platform::host_path(path);
+    const std::string base = platform::host_string(p.filename());
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::current_path(p.parent_path(), ec);
     if (ec) {
@@ -123,7 +132,7 @@ int main(int argc, char** argv) {
   // What the menu could not say, once the screen is gone.
   if (dataname.empty() && found == 0) {
     std::error_code ec;
-    say("no data file (*.eds) was found in " + std::filesystem::current_path(ec).string());
+    say("no data file (*.eds) was found in " + platform::host_string(std::filesystem::current_path(ec)));
   } else if (dataname.empty() && found > static_cast<std::size_t>(eck::kMaxDataFiles)) {
     say("this directory holds " + std::to_string(found) + " data files; the menu lists the first " +
         std::to_string(eck::kMaxDataFiles) + ". 'eck FILE' checks any of them.");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,15 @@ class OpenDirectory {
 HostFiles& host_files();
 DirSearch& host_dirs();  // host_files() as the directory search
 Process& host_process();
+
+// The program's command-line arguments as host names, argv[0] first. On
+// Windows they are taken again from the UTF-16 command line, as UTF-8: the
+// argv the C runtime gives is in the ANSI code page, which loses what it
+// lacks.
+std::vector<std::string> host_arguments(int argc, char** argv);
+// A host name as a path of the C++ file system library, and back.
+std::filesystem::path host_path(const std::string& host_name);
+std::string host_string(const std::filesystem::path& path);
 
 // Runs program, looked up along PATH, with argv as its whole argument list
 // (argv[0] fills the program-name slot) and no shell in between, and waits

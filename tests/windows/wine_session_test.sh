@@ -8,12 +8,15 @@
 # are the same bytes.
 #
 # ECK_ZIP is the zip, ECK the eck.exe it was made from, ECK_LINUX the Linux eck, ECK_MEND the stand-in editor
-# (mend.exe), ECK_WINE_RUN the script that runs a Windows program here.
+# (mend.exe), ECK_WINE_RUN the script that runs a Windows program here and
+# ECK_WINEPREFIX the build's Wine prefix.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/harness.sh"
 use_built_eck
 : "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_WINE_RUN:?}" "${ECK_ZIP:?}"
+# The build's own Wine prefix, also for the copies of eck.exe outside it.
+wine="WINEPREFIX=${ECK_WINEPREFIX:?} $ECK_WINE_RUN"
 [ -x "$ECK_LINUX" ] || { echo "no Linux eck at $ECK_LINUX: build it first (./dev test does)" >&2; exit 1; }
 harness_begin
 
@@ -72,7 +75,7 @@ whole_session() {
   cmp "$exe" "$ECK" || fail "the zip's eck.exe is not the one built"
   cp "$exe" "$win/eck.exe"
   session linux_run "$lin" "$ECK_LINUX" || fail "the Linux session did not run to its end"
-  session windows_run "$win" "$ECK_WINE_RUN ./eck.exe" || fail "the Windows session did not run to its end"
+  session windows_run "$win" "$wine ./eck.exe" || fail "the Windows session did not run to its end"
   local f count=0
   for f in "$lin"/screens/*.txt; do
     count=$((count + 1))
@@ -86,5 +89,24 @@ whole_session() {
   cmp "$win/good.txt" "$win/sentaku.eds" || fail "the editor did not mend the Windows copy"
 }
 
-run_scenarios whole_session
+# A data file named on the command line in Japanese reaches eck.exe whole
+# (the C runtime's argv would have narrowed it to the ANSI code page) and is
+# checked at once; its log takes the same name.
+named_file() {
+  local d
+  d=$(new_dir named)
+  short_file "$d/ドリル１.eds"
+  printf '0 0 none\n' >"$d/eck.sys"
+  cp "$ECK" "$d/eck.exe"
+  start named_file "$d" || return
+  type_line named_file "$wine ./eck.exe ドリル１.eds; echo \"rc=\$?\""
+  answer_each named_file "$PROMPT" "$SECOND_PASS" || return
+  expect_screen named_file "$CLOSING" 60 || return
+  keys named_file Escape
+  sleep 0.5
+  final_key named_file "the named file's run"
+  [ -s "$d/ドリル１.log" ] || fail "no log ドリル１.log beside the data file"
+}
+
+run_scenarios whole_session named_file
 harness_finish
