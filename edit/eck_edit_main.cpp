@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "  export EDITOR=nano\n"
     "  export VISUAL='code --wait'     (an editor that returns at once needs\n"
     "                                  its wait option)\n"
-    "vi and vim get both files at once in split windows (-O).\n"
+    "vim (and vi where it is vim) gets both files at once in split windows (-O).\n"
     "\n"
     "The editor works on copies in a private directory of the temporary\n"
     "directory (TMPDIR, else /tmp) under the files' own names. Once it has\n"
