@@ -1,5 +1,6 @@
 // eck-lint: the check of eck for many data files at once, without a screen.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,6 +128,19 @@ int main(int argc, char** argv) {
     put_err(opt.output ? "eck-lint: cannot write " + lint::host_out(*opt.output, cs) + "\n"
                        : std::string("eck-lint: cannot write the standard output\n"));
     return 2;
+  }
+  // A log the run wrote (NAME.log for NAME.eds) replaces a report of that
+  // name: the report is then gone, which must not pass for a written one.
+  if (out_file) {
+    struct stat written {};
+    platform::FileFacts now;
+    if (::fstat(fileno(out), &written) == 0 &&
+        (platform::file_facts(AT_FDCWD, *opt.output, true, now) != 0 || now.device != written.st_dev ||
+         now.inode != written.st_ino)) {
+      put_err("eck-lint: " + lint::host_out(*opt.output, cs) +
+              ": the report was replaced by a log of the same name; name the report otherwise or use --no-log\n");
+      return 2;
+    }
   }
   if (out_file && std::fclose(out_file.release()) != 0) {
     put_err("eck-lint: cannot write " + lint::host_out(*opt.output, cs) + "\n");

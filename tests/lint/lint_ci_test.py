@@ -251,6 +251,13 @@ class Formats(LintTest):
                 self.assertIn(b"is a data file to check", r.stderr)
                 with open(os.path.join(self.dir, "a.eds"), "rb") as f:
                     self.assertEqual(f.read(), EMPTY_QUESTION)
+        # A report named as a log the run writes is replaced by that log,
+        # which is said instead of passing for a written report.
+        r = run(["-o", "a.log", "a.eds"], self.dir)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b"a.log: the report was replaced by a log of the same name", r.stderr)
+        with open(os.path.join(self.dir, "a.log"), "rb") as f:
+            self.assertEqual(f.read(), "6 行　設問行が空行です\r\n".encode("cp932"))
 
 
 class Encodings(LintTest):
