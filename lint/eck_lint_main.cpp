@@ -1,8 +1,5 @@
 // eck-lint: the check of eck for many data files at once, without a screen.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -19,6 +16,7 @@
 #include "lint/lint_report.h"
 #include "lint/lint_stdin.h"
 #include "lint/lint_text.h"
+#include "platform/host/host_services.h"
 #include "platform/safe_write.h"
 
 namespace {
@@ -43,7 +41,15 @@ std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FIL
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** host_argv) {
+  // Bytes go in and out as they are, and the arguments are host names.
+  platform::prepare_standard_streams();
+  std::vector<std::string> args = platform::host_arguments(argc, host_argv);
+  std::vector<char*> arg_pointers;
+  for (std::string& a : args) arg_pointers.push_back(a.data());
+  arg_pointers.push_back(nullptr);
+  argc = static_cast<int>(args.size());
+  char** argv = arg_pointers.data();
   // The locale only decides how text goes out; the check itself runs in the
   // C locale, as eck's does, so no byte is judged differently.
   std::setlocale(LC_CTYPE, "");
@@ -101,6 +107,9 @@ int main(int argc, char** argv) {
     }
     out = out_file.get();
   }
+  // The file the report goes to, as it was opened.
+  platform::FileFacts opened;
+  const bool opened_known = out_file && platform::file_facts(AT_FDCWD, *opt.output, true, opened) == 0;
   std::unique_ptr<lint::Reporter> reporter = make_reporter(opt, out, cs);
 
   lint::RunCounts counts;
@@ -131,12 +140,9 @@ int main(int argc, char** argv) {
   }
   // A log the run wrote (NAME.log for NAME.eds) replaces a report of that
   // name: the report is then gone, which must not pass for a written one.
-  if (out_file) {
-    struct stat written {};
+  if (opened_known) {
     platform::FileFacts now;
-    if (::fstat(fileno(out), &written) == 0 &&
-        (platform::file_facts(AT_FDCWD, *opt.output, true, now) != 0 || now.device != written.st_dev ||
-         now.inode != written.st_ino)) {
+    if (platform::file_facts(AT_FDCWD, *opt.output, true, now) != 0 || !platform::same_file(now, opened)) {
       put_err("eck-lint: " + lint::host_out(*opt.output, cs) +
               ": the report was replaced by a log of the same name; name the report otherwise or use --no-log\n");
       return 2;

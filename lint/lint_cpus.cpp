@@ -1,12 +1,11 @@
 #include "lint/lint_cpus.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
+
+#include "platform/host/host_services.h"
 
 namespace lint {
 
@@ -68,11 +67,7 @@ int cgroup_processors(const std::string& root, std::string_view proc_self_cgroup
 }
 
 int usable_processors() {
-  int n = 0;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
-  if (n <= 0) n = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  int n = platform::online_processors();
   std::string own;
   if (read_text("/proc/self/cgroup", own)) {
     const int quota = cgroup_processors("/sys/fs/cgroup", own);

@@ -1,14 +1,14 @@
 #include "lint/lint_paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/host/host_services.h"
 #include "platform/names.h"
+#include "platform/safe_write.h"
 #include "src/sn_dat.h"
 
 namespace lint {
@@ -51,16 +51,13 @@ bool data_files(const std::string& path, std::vector<Target>& out, std::string& 
 // The subdirectories of a directory as paths, sorted by name: no hidden
 // ones and no symbolic links.
 std::vector<std::string> subdirectories(const std::string& path) {
+  namespace fs = std::filesystem;
   std::vector<std::string> names;
-  if (DIR* d = opendir(path.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      struct stat st {};
-      if (!name.empty() && name[0] != '.' && lstat((with_slash(path) + name).c_str(), &st) == 0 &&
-          S_ISDIR(st.st_mode))
-        names.push_back(name);
-    }
-    closedir(d);
+  std::error_code ec;
+  for (fs::directory_iterator it(platform::host_path(path), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = platform::host_string(it->path().filename());
+    std::error_code kind;
+    if (!name.empty() && name[0] != '.' && fs::is_directory(it->symlink_status(kind))) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   for (std::string& n : names) n = path == "." ? n : with_slash(path) + n;
@@ -90,16 +87,17 @@ bool nested_data_files(const std::string& path) {
 
 Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   Expanded out;
-  struct stat st {};
   if (path.empty()) {
     out.unreadable.push_back({path, std::strerror(ENOENT)});
     return out;
   }
-  if (stat(path.c_str(), &st) != 0) {
-    out.unreadable.push_back({path, std::strerror(errno)});
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(platform::host_path(path), ec);
+  if (ec) {
+    out.unreadable.push_back({path, ec.message()});
     return out;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (std::filesystem::is_directory(st)) {
     if (recursive) {
       expand_tree(path, out);
     } else {
@@ -113,7 +111,7 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   }
   // A pipe or a device could block the check or give other bytes to each
   // pass; only what eck's menu would list is checked.
-  if (!S_ISREG(st.st_mode)) {
+  if (!std::filesystem::is_regular_file(st)) {
     out.unreadable.push_back({path, "not an ordinary file"});
     return out;
   }
@@ -135,12 +133,11 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
 }
 
 bool among_targets(const std::string& path, const std::vector<Target>& targets) {
-  struct stat out {};
-  if (stat(path.c_str(), &out) != 0) return false;  // a new file is none of them
+  platform::FileFacts out;
+  if (platform::file_facts(AT_FDCWD, path, true, out) != 0) return false;  // a new file is none of them
   for (const Target& t : targets) {
-    struct stat st {};
-    if (stat((with_slash(t.dir) + t.host_name).c_str(), &st) == 0 && st.st_dev == out.st_dev &&
-        st.st_ino == out.st_ino)
+    platform::FileFacts st;
+    if (platform::file_facts(AT_FDCWD, with_slash(t.dir) + t.host_name, true, st) == 0 && platform::same_file(st, out))
       return true;
   }
   return false;

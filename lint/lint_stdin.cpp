@@ -1,13 +1,14 @@
 #include "lint/lint_stdin.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
+
+#include "platform/host/host_services.h"
 
 namespace lint {
 
@@ -17,15 +18,11 @@ namespace {
 // user alone, removed with what it holds when this goes.
 class ScratchDir {
  public:
-  ScratchDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/eck-lint-stdin.XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
+  ScratchDir() : path_(platform::make_private_directory("eck-lint-stdin")) {}
   ~ScratchDir() {
     if (path_.empty()) return;
-    ::unlink((path_ + "/" + kName).c_str());
-    ::rmdir(path_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(platform::host_path(path_), ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -37,20 +34,14 @@ class ScratchDir {
   std::string path_;
 };
 
-bool copy_all(int from, int to) {
+// Standard input to its end into out; false, with errno set, when it cannot
+// be read.
+bool copy_stdin(std::ofstream& out) {
   std::vector<char> buf(64 * 1024);
   for (;;) {
-    ssize_t n = ::read(from, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (const char* p = buf.data(); n > 0;) {
-      ssize_t w = ::write(to, p, static_cast<std::size_t>(n));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      p += w;
-      n -= w;
-    }
+    const std::size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
+    if (n > 0 && !out.write(buf.data(), static_cast<std::streamsize>(n))) return false;
+    if (n < buf.size()) return !std::ferror(stdin);
   }
 }
 
@@ -63,14 +54,16 @@ FileReport check_stdin(const std::string& name) {
   if (dir.path().empty())
     return unreadable_report(name, std::string("cannot make a scratch directory: ") + std::strerror(errno));
   const std::string file = dir.path() + "/" + ScratchDir::kName;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return unreadable_report(name, std::string("cannot copy standard input: ") + std::strerror(errno));
-  const bool copied = copy_all(0, fd);
-  const int saved = errno;
-  if (::close(fd) != 0 || !copied)
-    return unreadable_report(
-        name, std::string("cannot read standard input: ") + std::strerror(copied ? errno : saved));
+  errno = 0;
+  std::ofstream out(platform::host_path(file), std::ios::binary | std::ios::trunc);
+  if (!out)
+    return unreadable_report(name, std::string("cannot copy standard input: ") + std::strerror(errno ? errno : EIO));
+  errno = 0;
+  const bool copied = copy_stdin(out);
+  const int saved = errno ? errno : EIO;
+  out.close();
+  if (!copied || !out)
+    return unreadable_report(name, std::string("cannot read standard input: ") + std::strerror(saved));
   Target t{dir.path(), "", ScratchDir::kName, ScratchDir::kName,
            std::make_shared<std::vector<std::string>>(1, ScratchDir::kName)};
   Runner runner;

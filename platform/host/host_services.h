@@ -92,6 +92,16 @@ Process& host_process();
 // argv the C runtime gives is in the ANSI code page, which loses what it
 // lacks.
 std::vector<std::string> host_arguments(int argc, char** argv);
+// The processors this process may run on (at least 1).
+int online_processors();
+// Standard input, output and error carry bytes as they are, and a console
+// among them shows UTF-8 text, for the rest of the run.
+void prepare_standard_streams();
+// A new directory that only this user can read, under the temporary
+// directory, its name beginning with stem; empty, with errno set, when none
+// could be made.
+std::string make_private_directory(const std::string& stem);
+
 // A host name as a path of the C++ file system library, and back.
 std::filesystem::path host_path(const std::string& host_name);
 std::string host_string(const std::filesystem::path& path);

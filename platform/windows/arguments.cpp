@@ -1,8 +1,14 @@
 // Host names on Windows are UTF-8 for the system's services and UTF-16 for
 // Win32; the C++ file system library takes a narrow string in the ANSI code
 // page, so paths are made from and read back as UTF-8 explicitly.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/host/host_services.h"
 #include "platform/windows/wide.h"
@@ -27,6 +33,52 @@ std::filesystem::path host_path(const std::string& host_name) {
 std::string host_string(const std::filesystem::path& path) {
   const std::u8string u8 = path.u8string();
   return std::string(u8.begin(), u8.end());
+}
+
+int online_processors() {
+  const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+namespace {
+
+UINT g_saved_output_cp = 0;
+
+void restore_output_code_page() {
+  if (g_saved_output_cp != 0) SetConsoleOutputCP(g_saved_output_cp);
+}
+
+}  // namespace
+
+// No line ends are changed on the way in or out (the C runtime's text mode
+// would write CR LF for each LF); a console shows the UTF-8 text through its
+// output code page, which is set to UTF-8 for the run and put back after.
+void prepare_standard_streams() {
+  for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
+  DWORD mode = 0;
+  const bool console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+                       GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+  if (console && GetConsoleOutputCP() != CP_UTF8) {
+    g_saved_output_cp = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit(restore_output_code_page);
+  }
+}
+
+std::string make_private_directory(const std::string& stem) {
+  // The user's own temporary directory, which no other user may read.
+  wchar_t base[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, base) == 0) {
+    errno = ENOENT;
+    return {};
+  }
+  for (unsigned n = GetCurrentProcessId() * 7919u + GetTickCount(), tries = 0; tries < 1000; ++n, ++tries) {
+    const std::wstring path = std::wstring(base) + windows::widen(stem) + L"." + std::to_wstring(n);
+    if (CreateDirectoryW(path.c_str(), nullptr)) return windows::narrow(path);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  errno = EACCES;
+  return {};
 }
 
 }  // namespace platform

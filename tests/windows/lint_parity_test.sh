@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# eck-lint.exe under Wine and eck-lint on Linux, on copies of examples/ and
+# tests/ (every data file under them, in subdirectories too): the same report
+# bytes in each format, the same exit status, the same error logs beside the
+# data files, and the same report of a file read from standard input.
+#
+# ECK_LINT_EXE is eck-lint.exe, ECK_LINT_LINUX the Linux eck-lint,
+# ECK_WINE_RUN the script that runs a Windows program here, ECK_WINEPREFIX
+# the build's Wine prefix, ECK_SOURCE_DIR the source tree.
+set -uo pipefail
+: "${ECK_LINT_EXE:?}" "${ECK_LINT_LINUX:?}" "${ECK_WINE_RUN:?}" "${ECK_WINEPREFIX:?}" "${ECK_SOURCE_DIR:?}"
+[ -x "$ECK_LINT_LINUX" ] || { echo "no Linux eck-lint at $ECK_LINT_LINUX: build it first (./dev test does)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+for host in linux windows; do
+  mkdir -p "$work/$host"
+  cp -r "$ECK_SOURCE_DIR/examples" "$ECK_SOURCE_DIR/tests" "$work/$host/"
+  find "$work/$host" -name '*.log' -delete
+done
+count=$(find "$work/linux" -name '*.eds' | wc -l)
+[ "$count" -gt 20 ] || fail "only $count data files were found to check"
+
+lint() {  # host args...
+  local host=$1
+  shift
+  if [ "$host" = linux ]; then
+    (cd "$work/linux" && "$ECK_LINT_LINUX" "$@")
+  else
+    (cd "$work/windows" && WINEPREFIX=$ECK_WINEPREFIX "$ECK_WINE_RUN" "$ECK_LINT_EXE" "$@")
+  fi
+}
+
+run=0
+compare() {  # args...: one run on each host, its report, errors and status compared
+  run=$((run + 1))
+  local host
+  for host in linux windows; do
+    lint "$host" "$@" </dev/null >"$work/$host.$run.out" 2>"$work/$host.$run.err"
+    echo $? >"$work/$host.$run.status"
+  done
+  for part in out err status; do
+    cmp -s "$work/linux.$run.$part" "$work/windows.$run.$part" ||
+      { fail "eck-lint $*: the $part differs"; diff "$work/linux.$run.$part" "$work/windows.$run.$part" | head -20 >&2; }
+  done
+}
+
+compare -j 1 -r examples tests
+compare -r --format=json examples tests
+compare -r --format=gcc --no-log examples tests
+compare -r --format=sarif --no-log examples
+compare -r --format=github --encoding=shift-jis --no-log examples
+compare --no-log examples/sentaku.eds tests/lint/data
+
+# The logs beside the data files, after the first run.
+(cd "$work/linux" && find . -name '*.log' | sort) >"$work/logs"
+[ -s "$work/logs" ] || fail "no log was written"
+while read -r log; do
+  cmp -s "$work/linux/$log" "$work/windows/$log" || fail "the log $log differs"
+done <"$work/logs"
+
+# Standard input, in binary: CR LF line ends and the bytes as they are.
+for host in linux windows; do
+  lint "$host" --no-log --stdin-filename=input.eds - <"$ECK_SOURCE_DIR/examples/sentaku.eds" >"$work/$host.stdin" 2>&1
+  echo $? >>"$work/$host.stdin"
+done
+cmp -s "$work/linux.stdin" "$work/windows.stdin" || { fail "standard input is reported differently"; diff "$work/linux.stdin" "$work/windows.stdin" | head >&2; }
+
+[ "$failures" -eq 0 ] || { echo "lint_parity_test: $failures failures" >&2; exit 1; }
+echo "lint_parity_test: $count data files, $run runs and the logs alike"
