@@ -78,12 +78,9 @@ std::string unreadable(const std::string& path) {
 int main(int argc, char** host_argv) {
   // The arguments as host names (on Windows taken from the UTF-16 command
   // line, which the C runtime's argv would narrow to the ANSI code page).
-  std::vector<std::string> args = platform::host_arguments(argc, host_argv);
-  std::vector<char*> arg_pointers;
-  for (std::string& a : args) arg_pointers.push_back(a.data());
-  arg_pointers.push_back(nullptr);
-  argc = static_cast<int>(args.size());
-  char** argv = arg_pointers.data();
+  platform::HostArgv host_args(argc, host_argv);
+  argc = host_args.argc();
+  char** argv = host_args.argv();
   // A log beyond the file-size limit fails to be written, and says so,
   // instead of ending the run with the terminal left as it was.
   platform::let_writes_fail_past_size_limit();

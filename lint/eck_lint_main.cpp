@@ -44,12 +44,9 @@ std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FIL
 int main(int argc, char** host_argv) {
   // Bytes go in and out as they are, and the arguments are host names.
   platform::prepare_standard_streams();
-  std::vector<std::string> args = platform::host_arguments(argc, host_argv);
-  std::vector<char*> arg_pointers;
-  for (std::string& a : args) arg_pointers.push_back(a.data());
-  arg_pointers.push_back(nullptr);
-  argc = static_cast<int>(args.size());
-  char** argv = arg_pointers.data();
+  platform::HostArgv host_args(argc, host_argv);
+  argc = host_args.argc();
+  char** argv = host_args.argv();
   // The locale only decides how text goes out; the check itself runs in the
   // C locale, as eck's does, so no byte is judged differently.
   std::setlocale(LC_CTYPE, "");

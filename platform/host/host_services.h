@@ -92,6 +92,22 @@ Process& host_process();
 // argv the C runtime gives is in the ANSI code page, which loses what it
 // lacks.
 std::vector<std::string> host_arguments(int argc, char** argv);
+// The same, with an argc and argv over them for code that takes those.
+class HostArgv {
+ public:
+  HostArgv(int argc, char** argv) : args_(host_arguments(argc, argv)) {
+    for (std::string& a : args_) pointers_.push_back(a.data());
+    pointers_.push_back(nullptr);
+  }
+  HostArgv(const HostArgv&) = delete;
+  HostArgv& operator=(const HostArgv&) = delete;
+  int argc() const { return static_cast<int>(args_.size()); }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char*> pointers_;
+};
 // The processors this process may run on (at least 1).
 int online_processors();
 // Standard input, output and error carry bytes as they are, and a console
