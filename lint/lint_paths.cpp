@@ -22,7 +22,10 @@ std::string data_file_pattern() {
   return std::string(eck::text_of(files.f_pattern));
 }
 
-std::string with_slash(const std::string& path) { return path.ends_with('/') ? path : path + "/"; }
+std::string with_slash(const std::string& path) {
+  const bool ends = !path.empty() && platform::path_separators().find(path.back()) != std::string_view::npos;
+  return ends ? path : path + "/";
+}
 
 // The data files of one directory, sorted, added to out; false, with the
 // reason, when the directory cannot be read.
@@ -115,7 +118,7 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
     out.unreadable.push_back({path, "not an ordinary file"});
     return out;
   }
-  std::size_t slash = path.rfind('/');
+  std::size_t slash = path.find_last_of(platform::path_separators());
   Target t;
   if (slash == std::string::npos) {
     t.dir = ".";

@@ -13,6 +13,8 @@ namespace platform {
 
 std::vector<std::string> host_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
+std::string_view path_separators() { return "/"; }
+
 std::filesystem::path host_path(const std::string& host_name) { return std::filesystem::path(host_name); }
 
 std::string host_string(const std::filesystem::path& path) { return path.string(); }

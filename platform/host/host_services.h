@@ -118,6 +118,10 @@ void prepare_standard_streams();
 // could be made.
 std::string make_private_directory(const std::string& stem);
 
+// The characters that end a directory's part of a path: '/' on Linux, '/'
+// and '\' on Windows.
+std::string_view path_separators();
+
 // A host name as a path of the C++ file system library, and back.
 std::filesystem::path host_path(const std::string& host_name);
 std::string host_string(const std::filesystem::path& path);

@@ -26,6 +26,8 @@ std::vector<std::string> host_arguments(int argc, char** argv) {
   return out;
 }
 
+std::string_view path_separators() { return "/\\"; }
+
 std::filesystem::path host_path(const std::string& host_name) {
   return std::filesystem::path(std::u8string(host_name.begin(), host_name.end()));
 }

@@ -61,6 +61,14 @@ while read -r log; do
   cmp -s "$work/linux/$log" "$work/windows/$log" || fail "the log $log differs"
 done <"$work/logs"
 
+# Paths in the Windows form, with backslashes, and a Japanese file name on
+# the command line: printed as given, the same report otherwise.
+(cd "$work/linux" && "$ECK_LINT_LINUX" --no-log examples/ tests/lint/data/ドリル１.eds) >"$work/linux.back" 2>&1
+(cd "$work/windows" && WINEPREFIX=$ECK_WINEPREFIX "$ECK_WINE_RUN" "$ECK_LINT_EXE" --no-log 'examples\' 'tests\lint\data\ドリル１.eds') 2>&1 |
+  tr '\\' / >"$work/windows.back"
+[ -s "$work/linux.back" ] || fail "the Linux run said nothing"
+cmp -s "$work/linux.back" "$work/windows.back" || { fail "paths with backslashes are reported differently"; diff "$work/linux.back" "$work/windows.back" | head >&2; }
+
 # Standard input, in binary: CR LF line ends and the bytes as they are.
 for host in linux windows; do
   lint "$host" --no-log --stdin-filename=input.eds - <"$ECK_SOURCE_DIR/examples/sentaku.eds" >"$work/$host.stdin" 2>&1
