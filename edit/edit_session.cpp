@@ -19,8 +19,28 @@ namespace edit {
 
 namespace {
 
+// A message for the terminal. The names in it come from a directory listing:
+// a control character in one (ESC, and in a UTF-8 terminal the C1 codes)
+// would act on the terminal, so each of its bytes is shown as \xHH.
 void say(const Session& s, const std::string& text) {
-  std::fputs(("eck-edit: " + text + "\n").c_str(), s.talk);
+  std::string out = "eck-edit: ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    const bool c1 = !s.shift_jis_terminal && b == 0xC2 && next >= 0x80 && next <= 0x9F;
+    if (b < 0x20 || b == 0x7F || c1) {
+      char hex[16];
+      if (c1)
+        std::snprintf(hex, sizeof hex, "\\xC2\\x%02X", static_cast<unsigned char>(text[++i]));
+      else
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += text[i];
+    }
+  }
+  out += '\n';
+  std::fputs(out.c_str(), s.talk);
   std::fflush(s.talk);
 }
 

@@ -185,6 +185,16 @@ class RoundTrips(EditTest):
         self.assertIn("cannot read dir.eds", self.err)
         self.assertEqual(self.seen, [])
 
+    def test_control_characters_of_a_name_do_not_reach_the_terminal(self):
+        # ESC and the C1 code CSI (U+009B) in a name would act on the
+        # terminal the messages go to.
+        name = "\x1b[2J\u009b31m.eds"
+        os.mkdir(self.path(name))
+        self.assertEqual(self.run_edit([name], [step()]), 2)
+        self.assertIn("cannot read \\x1B[2J\\xC2\\x9B31m.eds: Is a directory", self.err)
+        self.assertNotIn("\x1b", self.err)
+        self.assertNotIn("\u009b", self.err)
+
 
 class Links(EditTest):
     def test_a_symbolic_link_to_the_data_file_stays_a_link(self):
