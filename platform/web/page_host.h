@@ -1,0 +1,29 @@
+// The page's services for one run of eck in a browser: the page's grid of
+// cells as the PC-98 screen, its key and tap events as the keyboard, the
+// folder the user picked (copied into the module's files, every read taken
+// fresh from the folder where the browser allows, every write given back to
+// it) and the page's own editor in place of a child program.
+#pragma once
+
+#include <memory>
+
+#include "platform/services.h"
+
+namespace platform {
+
+class PageSession {
+ public:
+  // Installs the page's services on the calling thread; the current
+  // directory is the picked folder's copy.
+  PageSession();
+  ~PageSession();
+  PageSession(const PageSession&) = delete;
+  PageSession& operator=(const PageSession&) = delete;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  Services saved_;
+};
+
+}  // namespace platform

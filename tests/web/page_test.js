@@ -1,0 +1,384 @@
+#!/usr/bin/env node
+// eck.html in headless Chromium, opened from its file URL with a folder of
+// the bundled examples given to it:
+//  - the menu, the prompts, the verdict rows and the closing choice, cell
+//    for cell, against this host's run of the same keys (linux_screens),
+//    both as the cell words drawn and as the text the grid shows;
+//  - the log offered for download equal byte for byte to eck-lint's, and,
+//    through a folder handle of the page's own, written beside the data
+//    files and a file changed in the folder read afresh by the next cycle;
+//  - the editor step: a character with no Shift-JIS form writes nothing and
+//    is named, a mended file checks without errors and differs from the old
+//    one in the mended line only;
+//  - the view of every file: the listing and the saved reports against
+//    eck-lint's;
+//  - the processor time of a page that waits for a key;
+//  - a picture of the check screen for the README (ECK_SCREENSHOT).
+// Environment: ECK_HTML, LINUX_SCREENS, ECK_LINT, ECK_SOURCE_DIR.
+'use strict';
+const assert = require('node:assert/strict');
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const puppeteer = require(path.join(__dirname, 'node_modules', 'puppeteer-core'));
+
+const env = (name) => {
+  const v = process.env[name];
+  if (!v) throw new Error(name + ' must name ' + name.toLowerCase().replace('_', ' '));
+  return v;
+};
+const HTML = env('ECK_HTML');
+const LINUX_SCREENS = env('LINUX_SCREENS');
+const ECK_LINT = env('ECK_LINT');
+const SOURCE = env('ECK_SOURCE_DIR');
+const COVERED = 2 ** 31, WIDE = 1 << 29, CODE = 0x1FFFFF;
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'eck-page-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// A fresh copy of the bundled examples.
+let copies = 0;
+function examples() {
+  const dir = path.join(scratch, 'examples' + ++copies);
+  fs.mkdirSync(dir);
+  for (const name of fs.readdirSync(path.join(SOURCE, 'examples'))) {
+    if (/\.(eds|sys)$/i.test(name)) fs.copyFileSync(path.join(SOURCE, 'examples', name), path.join(dir, name));
+  }
+  return dir;
+}
+
+function chromiumPath() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
+  // The sandbox cannot start for root; for anyone else it stays on.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: chromiumPath(), args, headless: true, userDataDir: profile });
+}
+
+// The page, opened from its file URL; every request it makes besides its
+// own file is refused and kept, to be found out afterwards.
+async function openPage(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 860 });
+  const requests = [];
+  const errors = [];
+  page.on('request', (r) => { if (!r.url().startsWith('data:') && r.url() !== pageURL) requests.push(r.url()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.goto(pageURL);
+  await page.waitForSelector('body[data-ready=true]');
+  return { page, requests, errors };
+}
+const pageURL = pathToFileURL(HTML).href;
+
+const status = (page) => page.evaluate(() => window.eckPage.status());
+
+async function until(page, test, what, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const s = await status(page);
+    if (test(s)) return s;
+    if (Date.now() > end) throw new Error('the page did not come to ' + what + ': ' + JSON.stringify(s));
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+// The run waits for a key, or for the editor, or has ended.
+const waiting = (page) => until(page, (s) => s.waiting || s.editing || !s.running, 'wait for the user');
+
+// What the grid shows, row by row: each cell's text and its place.
+const gridText = (page) => page.evaluate(() =>
+  Array.from(document.querySelectorAll('#screen .row'), (row) => Array.from(row.children, (s) => s.textContent).join('')));
+
+// The text the grid must show for a screen's cell words.
+function textOf(words) {
+  const rows = [];
+  for (let r = 0; r < 25; r++) {
+    let t = '';
+    for (let c = 0; c < 80; c++) {
+      const w = words[r * 80 + c];
+      if ((w & COVERED) !== 0 && (w & WIDE) === 0 && c > 0) continue;
+      t += String.fromCodePoint(w & CODE || 0x20);
+    }
+    rows.push(t);
+  }
+  return rows;
+}
+
+// Presses the keys one at a time, each once the run waits, and keeps what
+// the page showed as each was taken.
+async function pressKeys(page, keys) {
+  const seen = [];
+  for (const key of keys) {
+    await waiting(page);
+    seen.push({ words: await page.evaluate(() => window.eckPage.words()), text: await gridText(page) });
+    await page.keyboard.press(key);
+  }
+  return seen;
+}
+
+async function giveFolder(page, dir) {
+  const input = await page.$('#pick-folder');
+  await input.uploadFile(dir);
+  await until(page, (s) => s.running, 'start the run');
+}
+
+function linuxRun(dir, keys) {
+  return JSON.parse(execFileSync(LINUX_SCREENS, [dir, ...keys], { maxBuffer: 64 << 20 }).toString());
+}
+
+function lint(dir, ...args) {
+  try {
+    return execFileSync(ECK_LINT, args, { cwd: dir, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (e) {
+    if (e.status === 1) return e.stdout;  // some file has errors
+    throw e;
+  }
+}
+
+async function downloadsTo(page) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  return dir;
+}
+
+async function downloaded(dir, name) {
+  const file = path.join(dir, name);
+  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
+  return fs.readFileSync(file);
+}
+
+// The menu lists the examples by name; genkai.eds, the fourth, has errors
+// on many lines and ends its check early.
+const TO_GENKAI = ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'];
+// Its two prompts, the closing choice, where ESC takes the end, and the
+// last key of the run.
+const GENKAI_RUN = [...TO_GENKAI, 'Enter', 'Enter', 'Escape', 'Enter'];
+
+const tests = {
+  async 'screens, log download and idle processor time'(browser) {
+    const dir = examples();
+    const linux = linuxRun(examples(), GENKAI_RUN);
+    assert.equal(linux.dry, false);
+    assert.equal(linux.keys_used, GENKAI_RUN.length);
+    const { page, requests, errors } = await openPage(browser);
+    const downloads = await downloadsTo(page);
+    await giveFolder(page, dir);
+
+    await waiting(page);
+    // A page that waits for a key uses (next to) no processor time: a run
+    // that polled for keys would keep a processor busy the whole time.
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const before = await task();
+    const t0 = Date.now();
+    await new Promise((r) => setTimeout(r, 3000));
+    const busy = (await task()) - before;
+    const share = busy / ((Date.now() - t0) / 1000);
+    console.log(`idle page: ${(busy * 1000).toFixed(1)} ms of processor time in 3 s (${(share * 100).toFixed(2)} %)`);
+    assert.ok(share < 0.05, 'a waiting page keeps the processor busy');
+
+    const seen = await pressKeys(page, GENKAI_RUN);
+    await until(page, (s) => !s.running, 'end the run');
+    assert.equal(seen.length, linux.screens.length);
+    for (let i = 0; i < seen.length; i++) {
+      for (let cell = 0; cell < 2000; cell++) {
+        if (seen[i].words[cell] !== linux.screens[i][cell]) {
+          assert.fail(`before key ${i + 1} (${GENKAI_RUN[i]}) cell ${cell % 80 + 1},${Math.floor(cell / 80) + 1}: ` +
+            `page ${seen[i].words[cell].toString(16)}, terminal host ${linux.screens[i][cell].toString(16)}`);
+        }
+      }
+      assert.deepEqual(seen[i].text, textOf(linux.screens[i]), `the grid's text before key ${i + 1}`);
+    }
+    // The menu, a prompt, the verdict and the closing choice are among them.
+    const all = seen.map((s) => s.text.join('\n'));
+    for (const t of ['チェックするデータを選びなさい', '何かキーを押して下さい', 'データを修正して下さい', 'エディターを起動', 'システム の 終了'])
+      assert.ok(all.some((s) => s.includes(t)), 'no screen shows ' + t);
+
+    // The folder was given read only: the log is offered for download.
+    lint(dir, 'genkai.eds');
+    await page.evaluate(() => {
+      const a = Array.from(document.querySelectorAll('#download-list a')).find((x) => x.textContent === 'genkai.log');
+      a.click();
+    });
+    const log = await downloaded(downloads, 'genkai.log');
+    assert.deepEqual(log, fs.readFileSync(path.join(dir, 'genkai.log')));
+    assert.deepEqual(requests, [], 'the page asked for something besides itself');
+    assert.deepEqual(errors, []);
+
+    if (process.env.ECK_SCREENSHOT) {
+      // The check screen of the run, drawn again in a page of its own size.
+      const shot = await openPage(browser);
+      await shot.page.setViewport({ width: 960, height: 660 });
+      await giveFolder(shot.page, examples());
+      await pressKeys(shot.page, [...TO_GENKAI, 'Enter', 'Enter']);
+      await waiting(shot.page);
+      await (await shot.page.$('#screen')).screenshot({ path: process.env.ECK_SCREENSHOT });
+      await shot.page.close();
+    }
+    await page.close();
+  },
+
+  async 'the folder handle: log written beside the data files, files read afresh'(browser) {
+    const dir = examples();
+    const { page, errors } = await openPage(browser);
+    // A folder handle of the page's own with the calls the page makes of
+    // one; headless Chromium offers no folder picker to a test.
+    const files = {};
+    for (const name of fs.readdirSync(dir)) files[name] = Array.from(fs.readFileSync(path.join(dir, name)));
+    await page.evaluate((files) => {
+      const store = new Map(Object.entries(files).map(([k, v]) => [k, new Uint8Array(v)]));
+      window.testFolder = store;
+      const fileHandle = (name) => ({
+        kind: 'file', name,
+        getFile: async () => new File([store.get(name)], name),
+        createWritable: async () => {
+          const parts = [];
+          return { write: async (b) => { parts.push(new Uint8Array(b)); },
+            close: async () => { store.set(name, new Uint8Array(await new Blob(parts).arrayBuffer())); } };
+        },
+      });
+      const dir = {
+        kind: 'directory', name: 'examples',
+        async *entries() { for (const name of [...store.keys()]) yield [name, fileHandle(name)]; },
+        async getFileHandle(name, opts) {
+          if (!store.has(name)) {
+            if (!(opts && opts.create)) throw new DOMException('no such file', 'NotFoundError');
+            store.set(name, new Uint8Array());
+          }
+          return fileHandle(name);
+        },
+      };
+      window.eckPage.openDirectoryHandle(dir);
+    }, files);
+    await until(page, (s) => s.running, 'start the run');
+    // The check of kazu.eds, with a line taken out of it in the folder
+    // after the page has read the folder: the check sees the file as it is.
+    const kazu = fs.readFileSync(path.join(dir, 'kazu.eds'));
+    const cut = kazu.subarray(0, kazu.lastIndexOf(0x0a, kazu.length - 2) + 1);
+    fs.writeFileSync(path.join(dir, 'kazu.eds'), cut);
+    await page.evaluate((bytes) => window.testFolder.set('kazu.eds', new Uint8Array(bytes)), Array.from(cut));
+    await pressKeys(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
+    for (let i = 0; i < 10; i++) {
+      await waiting(page);
+      if ((await gridText(page)).join('').includes('システム の 終了')) break;
+      await pressKeys(page, ['Enter']);
+    }
+    lint(dir, 'kazu.eds');
+    const log = await page.evaluate(() => Array.from(window.testFolder.get('kazu.log') || []));
+    assert.deepEqual(Buffer.from(log), fs.readFileSync(path.join(dir, 'kazu.log')));
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#download-list a').length), 0,
+      'a folder the page writes to offers no downloads');
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'the editor step mends a file'(browser) {
+    const dir = examples();
+    const original = fs.readFileSync(path.join(dir, 'komento.eds'));
+    const { page, errors } = await openPage(browser);
+    await giveFolder(page, dir);
+    // komento.eds, the eighth, has a comment line that is too long.
+    await pressKeys(page, [...Array(7).fill('ArrowDown'), 'Enter']);
+    for (let i = 0; i < 10 && !(await waiting(page)).editing; i++) await pressKeys(page, ['Enter']);
+    const s = await until(page, (x) => x.editing, 'open the editor');
+    assert.ok(s.editing);
+    // The findings' lines are marked beside the text; the log is shown.
+    assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#editor-gutter .mark'), (m) => m.textContent)), ['1']);
+    assert.match(await page.$eval('#editor-log', (e) => e.textContent), /コメント行が長すぎます/);
+    const firstLine = async (text) => {
+      await page.$eval('#editor-text', (a) => { a.focus(); a.setSelectionRange(0, a.value.indexOf('\n')); });
+      await page.keyboard.type(text);
+    };
+    // A character with no Shift-JIS form: nothing is written, and the line
+    // is named.
+    await firstLine('短い\u{1F600}コメント');
+    await page.click('#editor-save');
+    await until(page, (x) => x.editing, 'keep the editor open');
+    assert.match(await page.$eval('#editor-message', (e) => e.textContent), /line 1/);
+    assert.equal(await page.evaluate(() => 'komento.eds' in window.eckPage.written()), false);
+    await firstLine('短いコメント');
+    await page.click('#editor-save');
+    await until(page, (x) => !x.editing, 'close the editor');
+    // The second cycle ends without errors.
+    let clean = false;
+    for (let i = 0; i < 10 && !clean; i++) {
+      await waiting(page);
+      clean = (await gridText(page)).join('\n').includes('Ｎｏ Ｅｒｒｏｒｓ');
+      if (!clean) await pressKeys(page, ['Enter']);
+    }
+    assert.ok(clean, 'the second cycle did not end without errors');
+    const mended = Buffer.from((await page.evaluate(() => window.eckPage.written()))['komento.eds']);
+    const line1 = execFileSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'], { input: '短いコメント' });
+    const rest = original.subarray(original.indexOf(0x0a) - (original[original.indexOf(0x0a) - 1] === 0x0d ? 1 : 0));
+    assert.deepEqual(mended, Buffer.concat([line1, rest]), 'the file differs in more than its first line');
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'the view of every file lists what eck-lint finds'(browser) {
+    const dir = examples();
+    const { page, errors } = await openPage(browser);
+    const downloads = await downloadsTo(page);
+    await giveFolder(page, dir);
+    await page.click('#show-all');
+    await page.click('#lint-run');
+    await page.waitForFunction(() => document.getElementById('lint-summary').textContent !== '');
+    const json = lint(dir, '--no-log', '--format=json', '.');
+    const report = JSON.parse(json.toString());
+    const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#lint-list h3'), (h) => ({
+      path: h.textContent,
+      rows: Array.from(h.nextElementSibling.querySelectorAll('tr'), (tr) => Array.from(tr.children, (td) => td.textContent)),
+    })));
+    assert.deepEqual(listed, report.files.map((f) => ({
+      path: f.path + (f.readable ? '' : ' (not readable)'),
+      rows: [...f.findings.map((x) => [x.line === null ? '' : String(x.line), x.code, x.text]), ...f.messages.map((m) => [m])],
+    })));
+    const run = spawnSync(ECK_LINT, ['--no-log', '-q', '.'], { cwd: dir });
+    const summary = run.stderr.toString().trim().split('\n').pop();
+    assert.match(summary, /^eck-lint: 10 files checked/);
+    assert.equal(await page.$eval('#lint-summary', (e) => e.textContent), summary);
+    await page.click('#save-json');
+    assert.deepEqual(await downloaded(downloads, 'eck-lint.json'), json);
+    await page.click('#save-sarif');
+    assert.deepEqual(await downloaded(downloads, 'eck-lint.sarif'), lint(dir, '--no-log', '--format=sarif', '.'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+};
+
+(async () => {
+  const browser = await launch();
+  let failed = 0;
+  const only = process.argv[2];
+  try {
+    for (const [name, test] of Object.entries(tests)) {
+      if (only && !name.includes(only)) continue;
+      const t0 = Date.now();
+      try {
+        await test(browser);
+        console.log(`ok: ${name} (${Date.now() - t0} ms)`);
+      } catch (e) {
+        failed++;
+        console.log(`FAILED: ${name}\n${e.stack || e}`);
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  process.exit(failed ? 1 : 0);
+})();

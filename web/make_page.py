@@ -1,0 +1,35 @@
+#!/usr/bin/env python3
+"""Puts the page together: its template with the style sheet, the compiled
+module (which holds the WebAssembly) and the page script inside it, so that
+the page needs no other file.
+
+usage: make_page.py PAGE_DIR MODULE_JS VERSION OUTPUT
+"""
+
+import sys
+
+
+def main():
+    page_dir, module_js, version, output = sys.argv[1:5]
+    with open(page_dir + "/eck.html", encoding="utf-8") as f:
+        html = f.read()
+    html = html.replace("@VERSION@", version)
+    parts = {}
+    for key, path in (("CSS", page_dir + "/eck.css"), ("MODULE", module_js), ("SCRIPT", page_dir + "/eck.js")):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        # Inside a script or style element only this ends the element early.
+        if "</script" in text.lower() or "</style" in text.lower():
+            sys.exit("make_page: %s holds an end tag" % path)
+        parts[key] = text
+    for key, text in parts.items():
+        marker = "/*%s*/" % key
+        if html.count(marker) != 1:
+            sys.exit("make_page: the template must hold %s once" % marker)
+        html = html.replace(marker, text)
+    with open(output, "w", encoding="utf-8") as f:
+        f.write(html)
+
+
+if __name__ == "__main__":
+    main()
