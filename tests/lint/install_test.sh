@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into an empty prefix yields the three programs, working,
-# and their manual pages, which man -l shows without a warning.
+# their manual pages, which man -l shows without a warning, and eck.html
+# where the build makes it.
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 # shellcheck source=../e2e/harness.sh
@@ -15,6 +16,10 @@ man1=$prefix/share/man/man1
 for f in "$bin/eck" "$bin/eck-lint" "$bin/eck-edit" "$man1/eck.1" "$man1/eck-lint.1" "$man1/eck-edit.1"; do
   [ -f "$f" ] || fail "not installed: ${f#"$prefix"/}"
 done
+# eck.html, in a build configured to make it.
+if [ -f "$build/web/eck.html" ]; then
+  cmp -s "$build/web/eck.html" "$prefix/share/eck/eck.html" || fail "not installed: share/eck/eck.html"
+fi
 
 export LC_ALL=C.UTF-8
 

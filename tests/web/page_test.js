@@ -233,6 +233,38 @@ const tests = {
     await page.close();
   },
 
+  async 'taps take a choice and answer a prompt'(browser) {
+    const { page, errors } = await openPage(browser);
+    await giveFolder(page, examples());
+    await waiting(page);
+    const rowOf = async (text) => 1 + (await gridText(page)).findIndex((r) => r.includes(text));
+    const tap = async (row) => { await page.click(`#screen .row[data-row="${row}"]`); };
+    // A tap on a row of the list walks the marker there and takes it.
+    await tap(await rowOf('kazu.eds'));
+    await until(page, (s) => s.waiting, 'check kazu.eds');
+    await waiting(page);
+    assert.ok((await gridText(page)).join('').includes('色の英単語'), 'the tap did not check kazu.eds');
+    // A tap anywhere answers a prompt.
+    const before = (await gridText(page)).join('\n');
+    await tap(1);
+    for (let i = 0; i < 100 && (await gridText(page)).join('\n') === before; i++) await new Promise((r) => setTimeout(r, 20));
+    assert.notEqual((await gridText(page)).join('\n'), before, 'the tap did not answer the prompt');
+    // At the closing choice a tap on the end takes it, past the marked first line.
+    for (let i = 0; i < 10; i++) {
+      await waiting(page);
+      if ((await gridText(page)).join('').includes('システム の 終了')) break;
+      await tap(1);
+    }
+    await waiting(page);
+    await tap(await rowOf('システム の 終了'));
+    await waiting(page);
+    await tap(1);  // the last key of the run
+    await until(page, (s) => !s.running, 'end the run');
+    assert.equal((await status(page)).editing, false);
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
   async 'the folder handle: log written beside the data files, files read afresh'(browser) {
     const dir = examples();
     const { page, errors } = await openPage(browser);
