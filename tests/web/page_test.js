@@ -265,6 +265,19 @@ const tests = {
     await page.close();
   },
 
+  async 'Ctrl-C in a choice ends the run'(browser) {
+    const { page, errors } = await openPage(browser);
+    await giveFolder(page, examples());
+    await waiting(page);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await until(page, (s) => !s.running, 'end the run');
+    assert.match(await page.$eval('#messages', (e) => e.textContent), /ended with Ctrl-C/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
   async 'the folder handle: log written beside the data files, files read afresh'(browser) {
     const dir = examples();
     const { page, errors } = await openPage(browser);
