@@ -367,8 +367,7 @@ stop_and_continue() {
   screen $s | grep -qF "editor waiting" && fail "the editor's output stayed over the screen"
   keys $s Enter
   expect_screen $s "$CLOSING" || return
-  keys $s Escape
-  sleep 0.3
+  escape_taken $s
   keys $s Enter
   # The shell went on with the command line when the run stopped; the
   # status of fg is the run's.

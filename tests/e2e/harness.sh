@@ -166,9 +166,22 @@ final_key() {  # session [what is being ended]
 # Ends a run that waits in a choice: ESC takes the cancel line, then the
 # last key wait.
 escape_and_end() {  # session [what is being ended]
-  keys "$1" Escape
-  sleep 0.3
+  escape_taken "$1"
   final_key "$@"
+}
+
+# ESC in a choice, and a wait until eck has taken it (the marker leaves its
+# line for the last one). A key typed before that could reach eck in the
+# same read as the ESC and be taken with it for one key pressed with Alt.
+escape_taken() {  # session
+  local before i
+  before=$(screen "$1")
+  keys "$1" Escape
+  for ((i = 0; i < 50; i++)); do
+    [ "$(screen "$1")" != "$before" ] && break
+    sleep 0.1
+  done
+  sleep 0.1
 }
 
 # The terminal after eck has ended: normal screen, cursor shown, keypad mode

@@ -436,11 +436,15 @@ stop_and_continue() {
     [ "$before" = "$(screen $s)" ] || { fail "SIG$sig: the screen was not drawn whole after fg"; screen $s >&2; }
     keys $s Down
     marker_at $s 5 || fail "SIG$sig: a key after fg did not move the marker: cursor at $(cursor $s)"
-    keys $s Escape
-    sleep 0.3
+    escape_taken $s
     keys $s Enter
     # The shell went on with the command line when the run stopped; the
-    # status of fg is the run's.
+    # status of fg is the run's. Typed only once the run has ended, so that
+    # no key of it reaches eck.
+    for ((i = 0; i < 100; i++)); do
+      [ -z "$(eck_pid $s)" ] && break
+      sleep 0.1
+    done
     type_line $s "echo fg-rc=\$?"
     wait_for $s "fg-rc=0" || fail "SIG$sig: eck did not end with status 0 after fg"
     check_terminal $s "$d"
