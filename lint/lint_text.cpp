@@ -70,9 +70,9 @@ bool encode(char32_t c, Charset cs, std::string& out) {
     return true;
   }
   // Each thread that writes texts converts with descriptors of its own.
-  thread_local platform::Converter to_euc_jp("EUC-JP");
-  const std::optional<std::string> text = cs == Charset::ShiftJis ? platform::thread_converter().utf8_to_cp932(utf8)
-                                                                  : to_euc_jp.utf8_to_output(utf8);
+  const std::optional<std::string> text = cs == Charset::ShiftJis
+                                              ? platform::thread_converter().utf8_to_cp932(utf8)
+                                              : platform::thread_converter("EUC-JP").utf8_to_output(utf8);
   if (!text) return false;
   out += *text;
   return true;

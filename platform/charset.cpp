@@ -1,6 +1,9 @@
 #include "platform/charset.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "platform/sjis.h"
 
@@ -83,9 +86,35 @@ std::optional<std::string> Converter::utf8_to_cp932(std::string_view utf8) {
   return host_utf8_to_cp932(utf8);
 }
 
-Converter& thread_converter() {
-  thread_local Converter converter;
-  return converter;
+namespace {
+
+// Every thread's converters, each made on a thread's first ask and kept
+// until the process ends; a deque does not move what it holds.
+Converter& pooled_converter(std::string_view output_charset) {
+  static std::mutex lock;
+  static std::deque<Converter> pool;
+  std::lock_guard<std::mutex> hold(lock);
+  return pool.emplace_back(output_charset);
+}
+
+}  // namespace
+
+Converter& thread_converter(std::string_view output_charset) {
+  // Plain pointers: nothing for the thread's end to destroy.
+  thread_local Converter* utf8 = nullptr;
+  thread_local Converter* other = nullptr;
+  thread_local char other_name[32] = {};
+  if (output_charset == "UTF-8") {
+    if (!utf8) utf8 = &pooled_converter(output_charset);
+    return *utf8;
+  }
+  if (!other || output_charset != std::string_view(other_name)) {
+    const std::size_t n = std::min(output_charset.size(), sizeof other_name - 1);
+    std::memcpy(other_name, output_charset.data(), n);
+    other_name[n] = '\0';
+    other = &pooled_converter(output_charset);
+  }
+  return *other;
 }
 
 std::optional<char32_t> Converter::cp932_char(std::string_view sjis) {

@@ -68,8 +68,13 @@ class Converter {
   std::optional<std::string> host_utf8_to_cp932(std::string_view utf8);
 };
 
-// The calling thread's own converter (UTF-8 as its output character set),
-// for code that converts texts without keeping a converter itself.
-Converter& thread_converter();
+// The calling thread's own converter (UTF-8 as its output character set,
+// or the one named), for code that converts texts without keeping a
+// converter itself. Each thread's converters are kept until the process
+// ends: the thread holds only their addresses, since a thread-local object
+// with a destructor is not safe on every host (the Windows toolchain's
+// runtime may free a thread's storage before it runs the destructors).
+// Only "UTF-8" and one other output character set are kept per thread.
+Converter& thread_converter(std::string_view output_charset = "UTF-8");
 
 }  // namespace platform

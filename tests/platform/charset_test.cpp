@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sjis.h"
@@ -174,6 +175,29 @@ TEST(Converter, NoShiftStateIsCarriedOver) {
   EXPECT_EQ(jis.utf8_to_output("A"), "A");
 }
 #endif
+
+// Threads that start, convert with their own converters and end, round after
+// round, as eck-lint's workers do: each gets converters of its own, and
+// nothing of them is left for a thread's end to destroy, which the Windows
+// toolchain's runtime could do after freeing the thread's storage.
+TEST(Converter, EachThreadHasItsOwnThroughManyThreadsStartedAndEnded) {
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::thread> threads;
+    std::vector<int> good(8, 0);
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([t, &good] {
+        Converter& utf8 = thread_converter();
+        for (int i = 0; i < 50; ++i) {
+          if (utf8.cp932_to_utf8(kDrillSjis) == kDrillUtf8 && &thread_converter() == &utf8 &&
+              &thread_converter("EUC-JP") != &utf8)
+            ++good[static_cast<std::size_t>(t)];
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(good[static_cast<std::size_t>(t)], 50) << "round " << round << ", thread " << t;
+  }
+}
 
 }  // namespace
 }  // namespace platform
