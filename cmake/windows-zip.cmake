@@ -1,4 +1,4 @@
-# The zip of the Windows programs: eck.exe and eck-lint.exe, the read-me
+# The zip of the Windows programs: eck.exe, eck-lint.exe and eck-edit.exe, the read-me
 # (Japanese and English), the examples with their eck.sys and, in a build
 # that makes it (-DECK_WEB=ON), eck.html, in one folder:
 #   cmake --build BUILD --target windows_zip
@@ -19,13 +19,13 @@ endif()
 add_custom_target(windows_zip ${ECK_ZIP_ALL}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${ECK_ZIP_DIR} ${ECK_ZIP_DIR}.zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ECK_ZIP_DIR}/examples
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:eck> $<TARGET_FILE:eck-lint> ${ECK_ZIP_DIR}/
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:eck> $<TARGET_FILE:eck-lint> $<TARGET_FILE:eck-edit> ${ECK_ZIP_DIR}/
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows-readme.txt ${ECK_ZIP_DIR}/README.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${ECK_ZIP_EXAMPLES} ${ECK_ZIP_DIR}/examples/
   ${ECK_ZIP_WEB}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${ECK_ZIP_NAME}.zip --format=zip ${ECK_ZIP_NAME}
   BYPRODUCTS ${ECK_ZIP_DIR}.zip
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS eck eck-lint ${ECK_ZIP_WEB_DEPENDS}
+  DEPENDS eck eck-lint eck-edit ${ECK_ZIP_WEB_DEPENDS}
   COMMENT "Making ${ECK_ZIP_NAME}.zip"
   VERBATIM)

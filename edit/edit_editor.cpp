@@ -1,11 +1,13 @@
 #include "edit/edit_editor.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#endif
 
 namespace edit {
 
@@ -19,6 +21,13 @@ bool is_shell_command(std::string_view setting) {
   return setting.find_first_of("|&;<>()$`\\\"' \t\n*?[#~=%") != std::string_view::npos;
 }
 
+bool vi_family_name(std::string_view base) {
+  for (std::string_view name : {"vim", "nvim", "gvim", "vimx", "view", "rvim", "rview", "vimdiff"})
+    if (base == name) return true;
+  return base.starts_with("vim.");
+}
+
+#ifndef _WIN32
 namespace {
 
 // The file that name starts: a name with a slash as it is, any other the
@@ -36,12 +45,6 @@ std::string find_program(const std::string& name, const char* path) {
     if (colon == std::string_view::npos) return {};
     dirs.remove_prefix(colon + 1);
   }
-}
-
-bool vi_family_name(std::string_view base) {
-  for (std::string_view name : {"vim", "nvim", "gvim", "vimx", "view", "rvim", "rview", "vimdiff"})
-    if (base == name) return true;
-  return base.starts_with("vim.");
 }
 
 }  // namespace
@@ -73,5 +76,6 @@ std::vector<std::string> editor_command(std::string_view setting, const std::vec
   argv.insert(argv.end(), files.begin(), files.end());
   return argv;
 }
+#endif
 
 }  // namespace edit

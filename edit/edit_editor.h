@@ -24,14 +24,20 @@ std::string editor_setting(const char* visual, const char* editor);
 // with the files after it; any other setting is the program's name itself.
 bool is_shell_command(std::string_view setting);
 
+// True for the file name (without directory) of vi or one of its kind.
+bool vi_family_name(std::string_view base);
+
 // True when the setting's program is vi or one of its kind (vim, nvim) that
 // opens several files in split windows with -O. The name is looked up along
 // PATH and its links followed, so "vi" counts when it is vim and not when it
-// is another vi.
+// is another vi. On Windows, where programs are not links, the program's
+// own name tells (vim.exe, gvim.exe).
 bool is_vi_family(std::string_view setting, const char* path);
 
 // The command line that starts the setting on files. The file names are
-// arguments of their own, never part of a shell command's text.
+// arguments of their own, never part of a shell command's text. On Windows
+// the setting is split into words as a program's command line is split
+// there (the program, then its arguments), and no shell runs it.
 std::vector<std::string> editor_command(std::string_view setting, const std::vector<std::string>& files,
                                         bool split_windows);
 

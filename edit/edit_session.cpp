@@ -1,16 +1,12 @@
 #include "edit/edit_session.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "edit/edit_editor.h"
+#include "edit/edit_host.h"
 #include "edit/edit_text.h"
 #include "platform/host/host_services.h"
 #include "platform/safe_write.h"
@@ -44,53 +40,10 @@ void say(const Session& s, const std::string& text) {
   std::fflush(s.talk);
 }
 
-// The whole content of a file; the errno value of a failure, or ENOENT for
-// a file that is not there.
-int read_file(const std::string& name, bool follow, std::string& out) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
-  if (fd < 0) return errno;
-  struct stat st {};
-  int err = 0;
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  out.clear();
-  char buf[64 * 1024];
-  while (err == 0) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      err = errno;
-    }
-  }
-  ::close(fd);
-  return err;
-}
-
-// A new private file holding bytes; mode says who may write it.
-bool write_new(const std::string& path, std::string_view bytes, mode_t mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0)
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      ok = false;
-  }
-  return ::close(fd) == 0 && ok;
-}
+using host::read_file;
 
 std::string base_name(const std::string& name) {
-  std::string base = std::filesystem::path(name).filename().string();
+  std::string base = platform::host_string(platform::host_path(name).filename());
   return base.empty() || base == "." || base == ".." ? std::string("file") : base;
 }
 
@@ -110,13 +63,6 @@ struct Work {
   bool keep_copy = false;    // not written: the copy stays for the user
 };
 
-// True when the user may change the file: a write permission bit is set
-// and the host grants the write (a file without write bits is read-only
-// even for the superuser, as editors treat it).
-bool may_write(const std::string& name, const platform::FileFacts& facts) {
-  return (facts.mode & 0222) != 0 && ::access(name.c_str(), W_OK) == 0;
-}
-
 int load(Work& w) {
   platform::FileFacts facts;
   int err = platform::file_facts(AT_FDCWD, w.name, w.data, facts);
@@ -124,7 +70,7 @@ int load(Work& w) {
     w.present = false;
     return 0;
   }
-  if (err == 0 && !w.data && S_ISLNK(facts.mode)) {
+  if (err == 0 && !w.data && host::is_link(w.name, facts)) {
     // A companion behind a symbolic link is shown as the link's target
     // reads, and never written.
     err = platform::file_facts(AT_FDCWD, w.name, true, facts);
@@ -133,7 +79,7 @@ int load(Work& w) {
   if (err == 0) err = read_file(w.name, true, w.original);
   if (err != 0) return err;
   w.present = true;
-  w.writable = w.writable && may_write(w.name, facts);
+  w.writable = w.writable && host::may_write(w.name, facts);
   w.lines = split_lines(w.original);
   return 0;
 }
@@ -143,19 +89,16 @@ int load(Work& w) {
 // numbered directory inside.
 class CopyDir {
  public:
-  explicit CopyDir(const std::string& base) {
-    std::string tmpl = (base.empty() ? std::string("/tmp") : base) + "/eck-edit-XXXXXX";
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
+  explicit CopyDir(const std::string& base) : path_(host::make_private_directory(base)) {}
   bool ok() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 
   std::string place(const std::string& name) {
     const std::string base = base_name(name);
     for (int n = 1;; ++n) {
-      std::string dir = n == 1 ? path_ : path_ + "/" + std::to_string(n);
-      if (n > 1 && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-      if (used_.insert(dir + "/" + base).second) return dir + "/" + base;
+      std::string dir = n == 1 ? path_ : path_ + host::kSeparator + std::to_string(n);
+      if (n > 1 && !host::make_directory(dir)) return {};
+      if (used_.insert(dir + host::kSeparator + base).second) return dir + host::kSeparator + base;
     }
   }
 
@@ -167,9 +110,9 @@ class CopyDir {
       if (w.keep_copy)
         kept = true;
       else if (!w.copy.empty())
-        std::filesystem::remove(w.copy, ec);
+        std::filesystem::remove(platform::host_path(w.copy), ec);
     }
-    if (!kept) std::filesystem::remove_all(path_, ec);
+    if (!kept) std::filesystem::remove_all(platform::host_path(path_), ec);
   }
 
  private:
@@ -203,7 +146,7 @@ bool ask_edit_again(const Session& s) {
       return false;
     }
     const char c = line[0];
-    if (c == '\n' || c == 'e' || c == 'E') return true;
+    if (c == '\n' || c == '\r' || c == 'e' || c == 'E') return true;
     if (c == 'l' || c == 'L') return false;
   }
 }
@@ -215,20 +158,15 @@ bool ask_edit_again(const Session& s) {
 // file is the file's own name: for a data file reached through a symbolic
 // link, the name the link leads to.
 bool write_linked(const Session& s, const Work& w, const std::string& file, const std::string& copy_dir) {
-  std::string backup = file + "~XXXXXX";
-  int fd = ::mkstemp(backup.data());
-  if (fd < 0) {
-    backup = copy_dir + "/" + base_name(w.name) + "~XXXXXX";
-    fd = ::mkstemp(backup.data());
-  }
-  if (fd < 0) {
+  std::string backup = host::make_keeping_file(file);
+  if (backup.empty()) backup = host::make_keeping_file(copy_dir + host::kSeparator + base_name(w.name));
+  if (backup.empty()) {
     say(s, w.name + " was not written: no room for a copy of its old text");
     return false;
   }
-  ::close(fd);
   platform::WriteResult r = platform::replace_file(backup, w.original);
   if (!r.ok()) {
-    ::unlink(backup.c_str());
+    host::remove_file(backup);
     say(s, w.name + " was not written: its old text could not be kept (" + r.reason() + ")");
     return false;
   }
@@ -236,14 +174,14 @@ bool write_linked(const Session& s, const Work& w, const std::string& file, cons
   if (!r.ok()) {
     std::string now;
     if (read_file(file, true, now) == 0 && now == w.original) {
-      ::unlink(backup.c_str());
+      host::remove_file(backup);
       say(s, w.name + " was not written (" + r.reason() + ")");
     } else {
       say(s, w.name + " was not written whole (" + r.reason() + "); its old text is kept in " + backup);
     }
     return false;
   }
-  ::unlink(backup.c_str());
+  host::remove_file(backup);
   return true;
 }
 
@@ -262,8 +200,8 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   platform::FileFacts facts;
   if (w.data && w.present && platform::file_facts(AT_FDCWD, w.name, true, facts) == 0 && facts.links > 1) {
     std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(w.name, ec);
-    return write_linked(s, w, ec ? w.name : target.string(), copy_dir);
+    const std::filesystem::path target = std::filesystem::canonical(platform::host_path(w.name), ec);
+    return write_linked(s, w, ec ? w.name : platform::host_string(target), copy_dir);
   }
   platform::ReplaceOptions options;
   if (w.data) options.links = platform::Links::ReplaceTarget;
@@ -318,7 +256,7 @@ int run_session(const Session& s) {
   for (Work& w : works) {
     w.copy = dir.place(w.name);
     w.copy_bytes = copy_text(w.lines);
-    if (w.copy.empty() || !write_new(w.copy, w.copy_bytes, w.writable ? 0600 : 0400)) {
+    if (w.copy.empty() || !host::write_new(w.copy, w.copy_bytes, w.writable)) {
       say(s, "cannot write the working copy " + w.copy);
       w.copy.clear();
       dir.tidy(works);

@@ -1,5 +1,5 @@
 // Starting the editor on Windows: found along PATH as the system's own
-// search finds a program (".exe" implied), started with CreateProcessW on a
+// search finds a program (".exe" implied), else beside this program, started with CreateProcessW on a
 // command line that gives it back each argument whole, and waited for with
 // the console handed over. Never through cmd.exe: a batch file is refused.
 #include <windows.h>
@@ -33,6 +33,18 @@ std::wstring environment(const wchar_t* name) {
   return value;
 }
 
+// The directory this program was started from: after the PATH, a program
+// beside it is found too (eck-edit.exe unzipped beside eck.exe), but never
+// one from the current directory, which may be a folder of downloaded files.
+std::wstring own_directory() {
+  wchar_t name[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, name, sizeof name / sizeof name[0]);
+  if (n == 0 || n >= sizeof name / sizeof name[0]) return {};
+  std::wstring dir(name, n);
+  const std::size_t slash = dir.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : dir.substr(0, slash);
+}
+
 // A name that begins with '-' or '+' would be taken by common editors for an
 // option or a command; ".\" in front names the same file.
 std::string as_file_argument(std::string host) {
@@ -46,7 +58,7 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   if (program.empty()) return -1;
   const std::wstring wide_program = widen(program);
   if (windows::runs_as_batch(wide_program)) return -1;
-  const auto found = windows::find_program(wide_program, environment(L"PATH"), is_ordinary_file);
+  const auto found = windows::find_program(wide_program, environment(L"PATH") + L";" + own_directory(), is_ordinary_file);
   if (!found || windows::runs_as_batch(*found)) return -1;
 
   std::vector<std::wstring> args;

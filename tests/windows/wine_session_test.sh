@@ -7,14 +7,14 @@
 # the second cycle's prompts and its no-errors line. The logs of both runs
 # are the same bytes.
 #
-# ECK_ZIP is the zip, ECK the eck.exe it was made from, ECK_LINUX the Linux eck, ECK_MEND the stand-in editor
+# ECK_ZIP is the zip, ECK the eck.exe it was made from (ECK_EDIT its eck-edit.exe), ECK_LINUX the Linux eck, ECK_MEND the stand-in editor
 # (mend.exe), ECK_WINE_RUN the script that runs a Windows program here and
 # ECK_WINEPREFIX the build's Wine prefix.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/harness.sh"
 use_built_eck
-: "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_WINE_RUN:?}" "${ECK_ZIP:?}"
+: "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_EDIT:?}" "${ECK_WINE_RUN:?}" "${ECK_ZIP:?}"
 # The build's own Wine prefix, also for the copies of eck.exe outside it.
 wine="WINEPREFIX=${ECK_WINEPREFIX:?} $ECK_WINE_RUN"
 [ -x "$ECK_LINUX" ] || { echo "no Linux eck at $ECK_LINUX: build it first (./dev test does)" >&2; exit 1; }
@@ -73,6 +73,8 @@ whole_session() {
   exe=$(echo "$work"/unzipped/eck-*-windows-x86_64/eck.exe)
   [ -f "$exe" ] || { fail "the zip holds no eck.exe"; return; }
   cmp "$exe" "$ECK" || fail "the zip's eck.exe is not the one built"
+  cmp "$(dirname "$exe")/eck-edit.exe" "$ECK_EDIT" || fail "the zip's eck-edit.exe is not the one built"
+  grep -q '^0 0 eck-edit' "$(dirname "$exe")/examples/eck.sys" || fail "the zip's eck.sys does not name eck-edit"
   cp "$exe" "$win/eck.exe"
   session linux_run "$lin" "$ECK_LINUX" || fail "the Linux session did not run to its end"
   session windows_run "$win" "$wine ./eck.exe" || fail "the Windows session did not run to its end"

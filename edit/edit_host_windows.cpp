@@ -1,0 +1,172 @@
+#include <windows.h>
+
+#include <cerrno>
+
+#include "edit/edit_host.h"
+#include "platform/host/host_services.h"
+#include "platform/windows/wide.h"
+
+namespace edit::host {
+
+namespace {
+
+using platform::windows::widen;
+
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+int read_file(const std::string& name, bool follow, std::string& out) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE h = CreateFileW(widen(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  int err = 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
+    err = EINVAL;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    err = EISDIR;
+  out.clear();
+  char buf[64 * 1024];
+  while (err == 0) {
+    DWORD n = 0;
+    if (!ReadFile(h, buf, sizeof buf, &n, nullptr))
+      err = errno_of(GetLastError());
+    else if (n == 0)
+      break;
+    else
+      out.append(buf, n);
+  }
+  CloseHandle(h);
+  return err;
+}
+
+bool write_new(const std::string& path, std::string_view bytes, bool writable) {
+  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         writable ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    DWORD done = 0;
+    const DWORD want = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+    ok = WriteFile(h, bytes.data(), want, &done, nullptr) && done > 0;
+    if (ok) bytes.remove_prefix(done);
+  }
+  return CloseHandle(h) && ok;
+}
+
+// Under the user's own temporary directory: a new directory there gets the
+// default access of its creator, the user's alone.
+std::string make_private_directory(const std::string&) { return platform::make_private_directory("eck-edit"); }
+
+bool make_directory(const std::string& path) {
+  return CreateDirectoryW(widen(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::string make_keeping_file(const std::string& prefix) {
+  for (unsigned n = GetCurrentProcessId() ^ GetTickCount(), tries = 0; tries < 1000; ++n, ++tries) {
+    const std::string name = prefix + "~" + std::to_string(n);
+    HANDLE h = CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return name;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return {};
+}
+
+void remove_file(const std::string& path) { DeleteFileW(widen(path).c_str()); }
+
+bool is_link(const std::string& name, const platform::FileFacts&) {
+  const DWORD attrs = GetFileAttributesW(widen(name).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool may_write(const std::string&, const platform::FileFacts& facts) { return (facts.mode & 0222) != 0; }
+
+std::string environment(const char* name) {
+  const std::wstring wide = widen(name);
+  const DWORD n = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), n);
+  value.resize(got < n ? got : 0);
+  return platform::windows::narrow(value);
+}
+
+std::string temp_base() {
+  wchar_t base[MAX_PATH + 1];
+  return GetTempPathW(MAX_PATH + 1, base) ? platform::windows::narrow(base) : std::string("%TEMP%");
+}
+
+// The copies are UTF-8, which Notepad and the editors of today read; the
+// console shows the messages in UTF-8 through its output code page, set for
+// the run.
+bool shift_jis_terminal() { return false; }
+
+bool interactive() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+}
+
+void prepare_run() { platform::prepare_standard_streams(); }
+
+}  // namespace edit::host
+
+#include <shellapi.h>
+
+#include <memory>
+#include <vector>
+
+#include "edit/edit_editor.h"
+
+namespace edit {
+
+namespace {
+
+// The setting's words as a program's start-up code splits its command line.
+std::vector<std::string> setting_words(std::string_view setting) {
+  // An empty line would give the name of this program back.
+  if (setting.find_first_not_of(" \t") == std::string_view::npos) return {std::string(setting)};
+  int count = 0;
+  std::unique_ptr<wchar_t*, decltype(&LocalFree)> words(
+      CommandLineToArgvW(platform::windows::widen(setting).c_str(), &count), &LocalFree);
+  std::vector<std::string> out;
+  if (!words) return {std::string(setting)};
+  for (int i = 0; i < count; ++i) out.push_back(platform::windows::narrow(words.get()[i]));
+  return out;
+}
+
+}  // namespace
+
+bool is_vi_family(std::string_view setting, const char*) {
+  std::string base = setting_words(setting).front();
+  const std::size_t slash = base.find_last_of("\\/");
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  for (char& c : base) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (base.ends_with(".exe")) base.resize(base.size() - 4);
+  return vi_family_name(base);
+}
+
+std::vector<std::string> editor_command(std::string_view setting, const std::vector<std::string>& files,
+                                        bool split_windows) {
+  std::vector<std::string> argv = setting_words(setting);
+  if (split_windows) argv.emplace_back("-O");
+  argv.insert(argv.end(), files.begin(), files.end());
+  return argv;
+}
+
+}  // namespace edit

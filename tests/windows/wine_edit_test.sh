@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# eck-edit.exe under Wine with stand-in editors: a data file mended through
+# its UTF-8 copy comes back in Shift-JIS with the bytes of every line left
+# alone kept (a character with two code page 932 forms, a byte that begins
+# no character, CR LF ends, the 0x1A tail); an editor that changes nothing
+# leaves the file byte for byte and gets the copies as separate arguments
+# after its setting's own words; an editor that fails writes nothing; a
+# character Shift-JIS lacks writes nothing and asks again, as often as the
+# user says so.
+#
+# ECK_EDIT_EXE is eck-edit.exe, ECK_MEND the stand-in that puts good.txt over
+# the file it is given, ECK_ARGV_DUMP_EXE the stand-in that writes down its
+# arguments, ECK_WINE_RUN the script that runs a Windows program here and
+# ECK_WINEPREFIX the build's Wine prefix.
+set -uo pipefail
+: "${ECK_EDIT_EXE:?}" "${ECK_MEND:?}" "${ECK_ARGV_DUMP_EXE:?}" "${ECK_WINE_RUN:?}" "${ECK_WINEPREFIX:?}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
+# A Unix path as Wine's Windows programs name it.
+win() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The data file (code page 932, CR LF): a line with 0xED 0x40, whose
+# character code page 932 writes as 0xFA 0x5C; a line holding 0x80, which
+# begins no character; the line to mend; an end mark with bytes after it.
+data_name='ドリル 1.eds'
+python3 - "$work" <<'PY'
+import sys
+w = sys.argv[1]
+lines = ["ドリル".encode("cp932"), b"\xed\x40 x", b"a\x80b", "まちがい".encode("cp932"), b"end"]
+open(w + "/original", "wb").write(b"\r\n".join(lines) + b"\r\n\x1a junk")
+mended = list(lines)
+mended[3] = "せいかい".encode("cp932")
+open(w + "/expected", "wb").write(b"\r\n".join(mended) + b"\r\n\x1a junk")
+copy = ["ドリル", "纊 x", "a\ufffdb", "せいかい", "end"]
+open(w + "/good.txt", "wb").write("\r\n".join(copy).encode() + b"\r\n")
+copy[3] = "せいかい\U0001F600"
+open(w + "/emoji.txt", "wb").write("\r\n".join(copy).encode() + b"\r\n")
+open(w + "/log", "wb").write("4行目: まちがい\r\n".encode("cp932"))
+PY
+
+# Runs eck-edit.exe in a fresh directory holding the data file, its log and
+# the stand-in editors; its standard input is answers.
+fresh() {  # case
+  case_name=$1
+  dir="$work/$1"
+  mkdir -p "$dir/my tools"
+  cp "$work/original" "$dir/$data_name"
+  cp "$work/log" "$dir/x.log"
+  cp "$ECK_MEND" "$dir/mend.exe"
+  cp "$ECK_ARGV_DUMP_EXE" "$dir/my tools/argv_dump.exe"
+}
+edit() {  # answers editor-setting
+  (cd "$dir" && printf "$1" | env -u VISUAL EDITOR="$2" WINEPREFIX="$ECK_WINEPREFIX" \
+    "$ECK_WINE_RUN" "${exe:-$ECK_EDIT_EXE}" "$data_name" x.log >"$dir/out" 2>"$dir/err")
+}
+leftover_copies() {
+  find "$ECK_WINEPREFIX/drive_c/users" -maxdepth 6 -type d -name 'eck-edit.*' 2>/dev/null
+}
+leftover_copies | xargs -r rm -rf
+
+fresh mended
+cp "$work/good.txt" "$dir/good.txt"
+edit '' '.\mend.exe'
+rc=$?
+[ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
+cmp "$dir/$data_name" "$work/expected" || {
+  fail "the data file is not the mended original"
+  od -c "$dir/$data_name" | head -20 >&2
+}
+cmp -s "$dir/x.log" "$work/log" || fail "the log was changed"
+[ -z "$(leftover_copies)" ] || fail "the working copies were left: $(leftover_copies)"
+
+fresh unchanged
+touch -d '2001-01-01 00:00' "$dir/$data_name"
+before=$(stat -c '%i %Y' "$dir/$data_name")
+export ECK_ARGV_DUMP
+ECK_ARGV_DUMP=$(win "$dir/args")
+edit '' "\"$(win "$dir/my tools/argv_dump.exe")\" --wait -n"
+rc=$?
+[ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
+cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
+[ "$(stat -c '%i %Y' "$dir/$data_name")" = "$before" ] || fail "the data file was written again"
+mapfile -t args <"$dir/args"
+[ "${#args[@]}" -eq 4 ] && [ "${args[0]}" = --wait ] && [ "${args[1]}" = -n ] &&
+  [[ "${args[2]}" == *'\eck-edit.'*"\\$data_name" ]] && [[ "${args[3]}" == *'\eck-edit.'*'\x.log' ]] &&
+  [ "$(dirname "${args[2]//\\//}")" = "$(dirname "${args[3]//\\//}")" ] ||
+  fail "the editor got: $(printf '[%s] ' "${args[@]}")"
+
+fresh failing
+ECK_ARGV_DUMP=$(win "$dir/args") ECK_ARGV_STATUS=3 edit '' "\"$(win "$dir/my tools/argv_dump.exe")\""
+rc=$?
+[ "$rc" -eq 1 ] || fail "status $rc for an editor that failed"
+grep -q 'status 3' "$dir/err" || fail "the failure was not said: $(cat "$dir/err")"
+cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
+
+# A bare editor name is looked for along PATH and then beside eck-edit.exe,
+# as when the zip is unzipped into a folder of its own, never in the
+# current directory: there a program of that name would mend the file.
+fresh beside
+mkdir -p "$dir/prog"
+cp "$ECK_EDIT_EXE" "$dir/prog/eck-edit.exe"
+cp "$ECK_ARGV_DUMP_EXE" "$dir/prog/argv_dump.exe"
+cp "$ECK_MEND" "$dir/argv_dump.exe"
+cp "$work/good.txt" "$dir/good.txt"
+ECK_ARGV_DUMP=$(win "$dir/args") exe="$dir/prog/eck-edit.exe" edit '' argv_dump
+rc=$?
+[ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
+[ -s "$dir/args" ] || fail "the editor beside eck-edit.exe was not started"
+cmp -s "$dir/$data_name" "$work/original" || fail "the program in the current directory was started"
+
+# RETURN alone (CR LF from a console) edits again; the second time the user
+# leaves the file as it was.
+fresh emoji
+cp "$work/emoji.txt" "$dir/good.txt"
+edit '\r\nl\r\n' '.\mend.exe'
+rc=$?
+[ "$rc" -eq 1 ] || fail "status $rc when nothing could be written"
+[ "$(grep -c 'line 4: .*cannot be written in Shift-JIS' "$dir/err")" -eq 2 ] ||
+  fail "the editor did not run again after RETURN: $(cat "$dir/err")"
+cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
+kept=$(sed -n 's/.*the edited copy of .* is kept in //p' "$dir/err" | tr -d '\r')
+[ -n "$kept" ] || fail "no kept copy was named: $(cat "$dir/err")"
+leftover_copies | xargs -r rm -rf
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "eck-edit.exe: all cases pass"
