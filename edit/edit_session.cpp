@@ -213,12 +213,6 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   return true;
 }
 
-// A name for an editor's command line: one that begins with '-' or '+'
-// would be taken for an option or a command.
-std::string as_file_argument(const std::string& name) {
-  return !name.empty() && (name[0] == '-' || name[0] == '+') ? "./" + name : name;
-}
-
 }  // namespace
 
 bool is_shift_jis_charset(std::string_view codeset) {
@@ -233,7 +227,7 @@ int run_session(const Session& s) {
   if (s.shift_jis_terminal) {
     // The terminal shows the files' own bytes: the editor gets the files.
     std::vector<std::string> names;
-    for (const std::string& f : s.files) names.push_back(as_file_argument(f));
+    for (const std::string& f : s.files) names.push_back(platform::as_file_argument(f));
     return run_editor(s, names) ? 0 : 1;
   }
 

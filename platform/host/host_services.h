@@ -133,6 +133,11 @@ std::string host_string(const std::filesystem::path& path);
 // started.
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv);
 
+// A file name for a program's command line: one that begins with '-' or '+'
+// (which common editors take for an option or a command) gets the host's
+// "this directory" in front, naming the same file.
+std::string as_file_argument(std::string host);
+
 // The standard error stream. While held (the screen is up on the terminal
 // that standard error also writes to) messages are kept and written when
 // released; otherwise they go out at once.

@@ -69,14 +69,14 @@ class SignalsWhileWaiting {
   struct sigaction saved_tstp_ {};
 };
 
+}  // namespace
+
 // A name that begins with '-' or '+' would be taken by common editors for an
 // option or a command; "./" in front names the same file.
 std::string as_file_argument(std::string host) {
   if (!host.empty() && (host[0] == '-' || host[0] == '+')) host.insert(0, "./");
   return host;
 }
-
-}  // namespace
 
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text) {
   if (program.empty()) return -1;
@@ -118,38 +118,5 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }
 
-namespace {
-
-// The program and its arguments are named as the system holds them and
-// reach the host by the names of the file system the files are in.
-class HostProcess : public Process {
- public:
-  explicit HostProcess(const HostFiles& files) : files_(files) {}
-
-  int spawnlp(std::string_view program, std::span<const std::string> args) override {
-    if (program.empty()) return -1;
-    const std::string host_program = files_.host_name(program);
-    std::vector<std::string> argv_text;
-    if (args.empty()) argv_text.push_back(host_program);
-    for (std::size_t i = 0; i < args.size(); ++i)
-      argv_text.push_back(i == 0 ? files_.host_name(args[i]) : as_file_argument(files_.host_name(args[i])));
-
-    Console* console = services().console;
-    if (console) console->suspend();
-    const int status = run_and_wait(host_program, argv_text);
-    if (console) console->resume();
-    return status == 0 ? 0 : status < 0 ? -1 : 1;
-  }
-
- private:
-  const HostFiles& files_;
-};
-
-}  // namespace
-
-Process& host_process() {
-  static HostProcess process(host_files());
-  return process;
-}
 
 }  // namespace platform
