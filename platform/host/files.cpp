@@ -13,8 +13,6 @@
 
 #include "platform/host/host_services.h"
 #include "platform/names.h"
-#include "platform/replacing_output.h"
-#include "platform/safe_write.h"
 
 namespace platform {
 
@@ -91,17 +89,6 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
     return nullptr;
   }
   return std::make_unique<HostInput>(fd);
-}
-
-std::unique_ptr<OutputFile> HostFiles::create(std::string_view name) {
-  if (name.empty()) return nullptr;
-  return replacing_output(root_, host_name(name));
-}
-
-bool HostFiles::same_file(std::string_view a, std::string_view b) {
-  FileFacts fa, fb;
-  return a == b || (file_facts(root_, host_name(a), true, fa) == 0 &&
-                    file_facts(root_, host_name(b), true, fb) == 0 && platform::same_file(fa, fb));
 }
 
 int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {

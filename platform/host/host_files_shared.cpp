@@ -1,0 +1,21 @@
+// What the host file system does the same way on every host: the log is
+// written through the one replacing output, and two names are the same file
+// when the host's facts of each, links followed, say so.
+#include "platform/host/host_services.h"
+#include "platform/replacing_output.h"
+#include "platform/safe_write.h"
+
+namespace platform {
+
+std::unique_ptr<OutputFile> HostFiles::create(std::string_view name) {
+  if (name.empty()) return nullptr;
+  return replacing_output(root_, host_name(name));
+}
+
+bool HostFiles::same_file(std::string_view a, std::string_view b) {
+  FileFacts fa, fb;
+  return a == b || (file_facts(root_, host_name(a), true, fa) == 0 &&
+                    file_facts(root_, host_name(b), true, fb) == 0 && platform::same_file(fa, fb));
+}
+
+}  // namespace platform
