@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // eck: the menu of the data files of the current directory, or the one data
 // file named on the command line, checked on the full screen.
 #include <cerrno>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Very large data files: one of 10 MB with 100 000 lines and one of 100 MB
 # with a million lines, each checked whole by eck-lint (the check without a
 # screen) and the larger one by eck itself in a terminal. Reports the peak

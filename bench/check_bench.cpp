@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole check cycle over the largest data file the rules allow (12
 // units, 600 problems, every line at its length limit, no faults), beside
 // the time it takes merely to read the same file's lines.

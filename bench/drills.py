@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Data files without faults for the benchmarks: drills.py DIR COUNT UNITS
 PROBLEMS writes COUNT copies of one drill of UNITS units and PROBLEMS
 problems, every line at its limit, as DIR/drill00000.eds and on. 12 units

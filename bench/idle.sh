@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Processor time eck uses while a choice waits for a key: the data file menu
 # of the bundled examples, left alone in a terminal for 10 seconds. The goal
 # is below 1 % of one core; a choice loop that polled without pause would

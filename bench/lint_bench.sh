@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck-lint on many data files in one call, timed in one run beside
 #   floor  bench's lint_floor: each file read five times and its lines found
 #          with memchr, the least a checker that reads a file pass by pass

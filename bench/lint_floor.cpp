@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a checker that reads a data file pass by pass can do: each file
 // named on the command line is opened and read whole five times, and the
 // lines of every read are found with memchr, nothing more. The lint

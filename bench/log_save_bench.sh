@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What saving the error logs costs: eck-lint with one worker over small data
 # files that each have one fault, their old logs beside them, timed with
 # and without writing the logs, and (when strace is there) the system calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file menu over a directory of many data files on disk: the
 // search lists and sorts every name, the menu reads and shows the first
 // fifteen. Measured from the search to the menu's first key wait (the key

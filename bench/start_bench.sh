@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What starting costs: `eck-lint --version` and eck-lint on one small data
 # file, timed in one run beside `true` (a program that does nothing) and the
 # awk one-liner on the same file, each started without a shell. The goal is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck in a terminal (a pseudo-terminal this script reads, answering the
 # cursor position request as a terminal would):
 #   - one whole check cycle of a maximal data file: from RETURN in the menu

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a copy of a UTF-8 C++ source whose ordinary string and character
 literals hold code page 932 bytes, spelled as octal escapes.
 

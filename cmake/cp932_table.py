@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the code page 932 tables of a host without iconv, as C++.
 
 The tables are read from the C library's own iconv (the conversion gcc

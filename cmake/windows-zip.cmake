@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The zip of the Windows programs: eck.exe, eck-lint.exe and eck-edit.exe, the read-me
 # (Japanese and English), the examples with their eck.sys and, in a build
 # that makes it (-DECK_WEB=ON), eck.html, in one folder:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // eck-edit: the data file and its log in the user's own editor, shown in the
 // terminal's character set and saved back in Shift-JIS.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines two texts have in common, in order: a shortest edit script
 // between them.
 #pragma once

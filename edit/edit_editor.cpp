@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "edit/edit_editor.h"
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which editor to start, and its command line.
 #pragma once
 

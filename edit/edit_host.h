@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few things eck-edit asks of the host it runs on: reading and making
 // files, its private directory of working copies, a file kept beside
 // another, and the editor's program. Everything else of a session is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of eck-edit: working copies of the files in the terminal's
 // character set, the user's editor on them, and the changed copies written
 // back to their files in Shift-JIS.

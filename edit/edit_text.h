@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data file's bytes as the lines of its working copy, and the edited copy
 // back as the file's bytes. The copy is UTF-8 text; what goes back to the
 // file is Shift-JIS (code page 932), and every line the user left alone

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Writes the example data files in Shift-JIS (code page 932) from the UTF-8
 # text below. Run from anywhere; the files land beside this script.
 set -eu

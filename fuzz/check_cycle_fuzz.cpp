@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run of the checker over an arbitrary data file: the menu, a check
 // cycle, the log, the editor, a second cycle on the same file, the end. The
 // screen is the in-memory one and every key is RETURN, so a cycle with

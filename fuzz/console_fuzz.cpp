@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console stream, the screen model and the host mapping over arbitrary
 // bytes. The bytes are written in pieces of varying size, with cursor moves
 // (in range and out of it) and clears between them, and the screen is drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A finding of a fuzz target: the broken expectation is printed and the
 // process aborts, so libFuzzer keeps the input that caused it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file menu over arbitrary directory contents: any names (data
 // files or not, hidden, long, with any bytes), any first lines, files that
 // cannot be opened, and any keys. The menu must list what the search finds,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fuzz target's whole seed corpus, each input run once, where no libFuzzer
 // is at hand (the Windows build): replay DIR_OR_FILE... A broken expectation
 // aborts, as under libFuzzer; the run says how many inputs it took.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file over arbitrary bytes: the editor name that o_load takes
 // must be the one the file's text gives, and nothing may be written past a
 // buffer on the way.

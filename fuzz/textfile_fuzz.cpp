@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of text files against the line rule taken one byte at a time:
 // whatever a file holds, however its reads are cut and whatever the buffer,
 // both must read the same lines, and passing a line over must end where

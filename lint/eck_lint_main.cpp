@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // eck-lint: the check of eck for many data files at once, without a screen.
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One data file checked as eck checks it, without a screen.
 #pragma once
 

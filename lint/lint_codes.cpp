@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/lint_codes.h"
 
 #include "lint/lint_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kinds of finding: each with a stable code, its severity, its text and
 // what it means, for the formats that tools read.
 #pragma once

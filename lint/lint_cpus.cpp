@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/lint_cpus.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many workers a run of eck-lint starts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many data files checked side by side in worker threads.
 #pragma once
 

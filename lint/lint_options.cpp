@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/lint_options.h"
 
 #include <getopt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paths of the command line turned into the data files to check.
 #pragma once
 

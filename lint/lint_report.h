@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The findings of eck-lint in each of its formats.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SARIF 2.1.0 log of a run: the tool with every rule, one result per
 // finding, and a notification for each path that could not be read.
 #include "lint/lint_report.h"

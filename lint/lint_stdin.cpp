@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/lint_stdin.h"
 
 #include <cerrno>

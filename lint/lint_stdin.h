@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data file read from standard input.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lint/lint_text.h"
 
 #include <array>

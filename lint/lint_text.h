@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text as eck-lint writes it: the system's Shift-JIS texts and the host's
 // path bytes, made safe for a terminal, a pipe or a JSON document.
 #pragma once

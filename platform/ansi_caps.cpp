@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ansi_caps.h"
 
 #include <string>

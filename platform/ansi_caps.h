@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control strings of a plain ANSI terminal, for drawing the screen where
 // no terminfo entry is read: in the tests and the fuzzing, whose stand-in
 // terminals read exactly these, and on the Windows console, whose host reads

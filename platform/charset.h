@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Character sets: the system's Shift-JIS (code page 932), UTF-8, and the
 // character set text goes out in (the locale's, or one the user names). Every
 // conversion between them, and every reading and writing of UTF-8, is done

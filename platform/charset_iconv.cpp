@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions of the Linux host, through iconv.
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options every front end takes besides its files: --help and --version.
 #pragma once
 

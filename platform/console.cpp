@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console calls of the system go to the console installed for the
 // calling thread; with none installed they do nothing.
 #include "platform/console.h"

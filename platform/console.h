@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console the system writes to: Shift-JIS text, the bell and the PC-98
 // escape sequences go into one output stream; the cursor is placed by column
 // and row, counted from 1.

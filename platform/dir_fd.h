@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directories named by a number, as the *at system calls name them: an open
 // directory's descriptor, or AT_FDCWD for the current directory. Windows has
 // no such calls; its host numbers the directories it holds open itself and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory search by wildcard pattern, as the data file menu needs it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/errstream.h"
 
 #include "platform/services.h"

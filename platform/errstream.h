@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard error stream of the system's messages ("Cannot open input
 // file." and the others).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files by the names the system holds (Shift-JIS bytes). The host file system
 // converts them to its own names at this boundary; tests may put an
 // in-memory file system in its place.

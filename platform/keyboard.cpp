@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard calls of the system go to the keyboard installed for the
 // calling thread; with none installed they do nothing and give no key.
 #include "platform/keyboard.h"

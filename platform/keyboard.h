@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as the system knows it: key data with the PC-98 scan code in
 // the high byte, and the break-checking state saved and set around each call.
 #pragma once

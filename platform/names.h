@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names as the system matches them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the PC-98 screen on a host terminal: a function from the screen
 // the terminal shows and the screen it is to show to the bytes that change
 // the one into the other. It knows no terminal itself; the control strings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/replacing_output.h"
 
 #include <utility>

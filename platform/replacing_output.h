@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file written by the one safe replace of safe_write.h, as the host file
 // systems hand it out for the logs.
 #pragma once

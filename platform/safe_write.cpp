@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/safe_write.h"
 
 #include <limits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a file is written: its whole new content goes into a new file
 // beside it, every byte is flushed to the disk, and only then is the new file
 // renamed over the old name. Until that rename the old file stays whole, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC-98 text screen as a value: 80 × 25 cells, each holding one byte of
 // Shift-JIS text and a colour number, a double-byte character taking two
 // cells. ScreenConsole interprets the console stream into it.

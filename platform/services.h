@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set of platform services the system's code runs on. main installs the
 // host's; tests install doubles. The system's code never names a concrete
 // service.

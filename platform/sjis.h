@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte classes of Shift-JIS text (code page 932). A lead byte begins a
 // double-byte character when a trail byte follows it; a single byte is a
 // character by itself (ASCII and the half-width katakana 0xA1-0xDF). The

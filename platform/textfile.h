@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file read in text mode: every carriage return is dropped and a byte 0x1A
 // ends the file. Lines, words and numbers are read from it as the data
 // files and the settings file need them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Progress counters, check screen messages, tokens, the error log and the
 // line rules.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line rules: each judges one line (or one number), shows its verdict on
 // the check screen, logs one line per finding and answers 0 for good, 1 for
 // bad. The passes count the errors and move the line number.

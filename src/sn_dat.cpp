@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "src/sn_dat.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names, line buffers, the settings file and the choice of the data
 // file: the shared Files part and the layers built on it.
 #pragma once

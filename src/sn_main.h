@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The passes over a data file and the run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console layer of the system: the text view, the panel frame, the key
 // waits, the choice scanner and the data file menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zero-terminated byte texts in fixed buffers: every copy is bounded by the
 // buffer it goes into, so nothing is ever written past one. And the decimal
 // text of a number, as the screen and the log write it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the C++ library of the Emscripten release we build with lacks of
 // C++20, given in its place; included first in every source of the page.
 #pragma once

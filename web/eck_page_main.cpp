@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // eck in a browser page: the calls the page script makes. The picked
 // folder's files stand in the module's current directory when they come.
 #include <emscripten.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Puts the page together: its template with the style sheet, the compiled
 module (which holds the WebAssembly) and the page script inside it, so that
 the page needs no other file.

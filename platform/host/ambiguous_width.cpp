@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/ambiguous_width.h"
 
 #include <poll.h>

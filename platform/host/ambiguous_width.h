@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the terminal draws glyphs of ambiguous width (box drawing, "★")
 // one column wide or two: the terminal is asked where its cursor stands
 // after one such glyph, and the locale decides where it does not answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's own host facts on Linux: host names are the bytes as they
 // are (the arguments and the paths of the C++ file system library hold them
 // unchanged), the processors are those of its affinity mask.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor start both hosts share: the program and its arguments are named
 // as the system holds them and reach the host by the names of the file
 // system the files are in; the terminal is handed over while it runs.

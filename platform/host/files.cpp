@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's files and the directory search over the current directory, or
 // over a directory held open. Names cross here between the system's form and
 // the host's.

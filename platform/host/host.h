@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's services for the length of one run of eck: the user's terminal
 // in full-screen mode as the PC-98 screen and keyboard, the host's files,
 // directory search, child processes and standard error stream.

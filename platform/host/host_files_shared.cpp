@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host file system does the same way on every host: the log is
 // written through the one replacing output, and two names are the same file
 // when the host's facts of each, links followed, say so.

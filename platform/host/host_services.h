@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's implementations of the file, directory, process and error
 // services; HostSession installs them, and tests of whole runs on real files
 // may install them too.

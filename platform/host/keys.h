@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes from the terminal turned into PC-98 key data: the scan code in the
 // high byte, the character in the low byte. Kept apart from the terminal so
 // that the mapping can be fed bytes and clock readings directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/name_registry.h"
 
 #include "platform/names.h"

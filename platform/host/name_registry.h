@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names in two forms: the host's names are UTF-8, the system holds its
 // names as Shift-JIS (code page 932). A host name takes the system's form
 // when it is valid UTF-8 that converts to code page 932 and back to the very

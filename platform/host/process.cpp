@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the editor: looked up along PATH, its argument list passed as it
 // is with no shell in between, the checker waiting for it with the terminal
 // handed over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's terminal as the PC-98 screen and keyboard. The console stream
 // goes into a screen model; each flush draws what changed. Keys are read
 // from the terminal and turned into PC-98 key data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/host/terminal_mode.h"
 
 #include <fcntl.h>

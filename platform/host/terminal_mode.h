@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's mode and the signals around it: raw keys and the full
 // screen taken and given back, and every signal that ends, stops or
 // continues the program, or changes the terminal's size. The state the

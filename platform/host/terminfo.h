@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's description as the terminfo database gives it for TERM:
 // the control strings the renderer draws with, what the terminal can show,
 // and the strings that enter and leave the full screen. This is the one

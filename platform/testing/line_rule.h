@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The way a text file's lines are read, taken one byte at a time just as it
 // is stated: the reference the reader of platform/textfile.h is held
 // against by the tests and the fuzz target.

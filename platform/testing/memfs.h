@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and a directory held in memory, for fuzzing and benchmarks: the
 // same services as the host's, without touching the disk.
 #pragma once

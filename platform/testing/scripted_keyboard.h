@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A keyboard that plays back a script of scan codes. One that runs dry calls
 // on_dry (tests make that a failure) and then answers ESC to every call, so
 // that the program under test always comes to its end instead of hanging.

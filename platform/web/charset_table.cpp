@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions of Converter by the tables made from the C library's
 // iconv at build time (cp932_table.h), for a host that has no iconv: the
 // page converts every byte as the terminal host does.

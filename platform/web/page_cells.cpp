@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/page_cells.h"
 
 #include <algorithm>

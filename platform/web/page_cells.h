@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen as the page draws it: one word per cell, saying what the cell
 // shows. The same words are made from a screen of any host, so a test can
 // say what the page must show for a screen it did not draw.

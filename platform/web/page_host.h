@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's services for one run of eck in a browser: the page's grid of
 // cells as the PC-98 screen, its key and tap events as the keyboard, the
 // folder the user picked (copied into the module's files, every read taken

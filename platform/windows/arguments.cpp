@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host names on Windows are UTF-8 for the system's services and UTF-16 for
 // Win32; the C++ file system library takes a narrow string in the ANSI code
 // page, so paths are made from and read back as UTF-8 explicitly.

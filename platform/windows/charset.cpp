@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions of the Windows host: through UTF-16 with the code pages
 // of Windows. Nothing is ever mapped to a character that merely looks like
 // the one meant (no best fit): best fit can turn a character into '\', '/'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting a program on Windows: the command line that hands it its
 // arguments whole, and the program file that a name along PATH stands for.
 // Plain functions on UTF-16 text, so that they can be tried without

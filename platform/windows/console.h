@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows console as the PC-98 screen and keyboard. The console stream
 // goes into a screen model; each flush draws what changed through the
 // console API on a screen buffer of the program's own, so that the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console key events turned into PC-98 key data. Kept apart from the console
 // so that the mapping can be fed events directly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's frame, read as the calls that put it on a Windows console.
 //
 // The renderer writes a frame as plain ANSI control strings around UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard error stream on Windows. The console's control handler runs
 // on a thread of its own, so the kept messages are guarded by a lock.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's files and the directory search of one directory, on Windows.
 // The system's names cross here: the listing's registry gives the host name
 // as UTF-8, which the Win32 calls take as UTF-16 inside the object's root.

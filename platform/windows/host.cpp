@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host session on Windows: the console window as the PC-98 screen and
 // keyboard, the Win32 files, directory search, child processes and standard
 // error stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the editor on Windows: found along PATH as the system's own
 // search finds a program (".exe" implied), else beside this program, started with CreateProcessW on a
 // command line that gives it back each argument whole, and waited for with

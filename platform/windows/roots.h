@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directories the Windows host holds open, by number, in place of the
 // descriptors the *at calls take on Linux: a name inside one is its path
 // joined to the name. AT_FDCWD stands for the current directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a file is written, on Windows: the whole new content into a
 // new file beside the old one, flushed to the disk, then moved over the old
 // name in one step (MoveFileExW, replacing, written through). Until then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 and UTF-16, the two forms a name or a text takes on Windows: the
 // Win32 API takes UTF-16, the host names the system's services pass around
 // are UTF-8 (as on Linux).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How eck learns the width of ambiguous glyphs: it asks the terminal for the
 # cursor position after one box drawing glyph. Here a stand-in terminal (a
 # pseudo-terminal driven by this script) answers as a terminal that draws

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck's command line: a data file named on it is checked at once with the
 # same cycles, log, editor and end as after the menu; the notices after a
 # run in a directory with more data files than the menu shows, or none; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The check-edit-check loop in a real terminal with eck.sys naming eck-edit:
 # with an editor script that mends the UTF-8 copy, with one that types an
 # emoji first (the question answered both ways), and with vim typed at. The

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Faults met in a real terminal: files that vanish or cannot be read or
 # written, editors that are missing, fail, die or leave the terminal in a
 # strange mode, signals and resizes in the middle of a run. After each the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # The pieces every script that drives eck in a real terminal uses: a tmux
 # server of the script's own, a scratch directory, polling the screen for a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The error log against links, limits and odd files, with the real eck in a
 # real terminal: a log name that is a link to a data file (or the other way
 # round) never leads the log into the data file; a file-size limit or a full

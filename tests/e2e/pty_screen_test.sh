@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck on a stand-in terminal: a pseudo-terminal whose output this script
 # interprets as a terminal would, cell by cell, in the character set of the
 # locale, drawing glyphs of ambiguous width (box drawing, "★") one or two

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A whole session of eck in a real terminal: the menu, the file chosen, both
 # header prompts, the verdicts of a file with record faults, its error log,
 # the closing choice, an editor that mends the file, the second check cycle

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck in a real terminal (tmux, UTF-8): the frame closed and aligned on 80 x 25
 # and 80 x 24, the notice on a smaller terminal, the cursor on the marked
 # choice, colours and their absence, Ctrl-C with and without break checking,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Round trips through the built eck-edit with a scripted editor: what the
 editor is given, and the bytes each file holds afterwards."""
 

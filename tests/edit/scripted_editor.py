@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """An editor for tests: its arguments and what it saw are kept in
 seen.json beside the plan, and each run does what the next step of the
 plan (plan.json) says to the files it was given, in UTF-8.

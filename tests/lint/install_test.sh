@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install into an empty prefix yields the three programs, working,
 # their manual pages, which man -l shows without a warning, and eck.html
 # where the build makes it.

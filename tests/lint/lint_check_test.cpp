@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One data file checked in-process by the runner eck-lint uses.
 #include "lint/lint_check.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """eck-lint as CI and editors use it: codes and severities, the gcc, github
 and SARIF formats read by the tools that take them, output encodings, paths
 and standard input, strictness."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the built eck-lint on small data files and reads what it says."""
 
 import json

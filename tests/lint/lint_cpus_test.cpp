@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number of workers: the processors a run may use and the bound.
 #include "lint/lint_cpus.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Drill files in git: the pre-commit hook of this repository in a scratch
 repository, and the .gitattributes of examples/ that shows Shift-JIS diffs."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The built eck-lint against links between log names and data files, a
 file-size limit and a full disk: no data file ever changes, a log that
 cannot be written leaves the old one whole, and the other files are still

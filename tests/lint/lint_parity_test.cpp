@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For every data file of the source tree: the error log eck-lint writes is
 // byte for byte the one a whole scripted run of eck writes, and the two
 // agree on the error count and the last line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How eck-lint writes texts: Shift-JIS and host bytes made safe for a
 // terminal, a pipe and JSON; the guess that a file is UTF-8.
 #include "lint/lint_text.h"

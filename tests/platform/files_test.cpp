@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's files and directory search, in a temporary current directory.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key data and the keyboard calls of the system on the installed keyboard.
 #include "platform/keyboard.h"
 

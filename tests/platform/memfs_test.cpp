@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/testing/memfs.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the editor: script editors in a temporary directory on PATH
 // record what they were given and end in the ways an editor can.
 #include <gtest/gtest.h>

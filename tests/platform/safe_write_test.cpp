@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a file is written, on real files in a temporary directory.
 #include "platform/safe_write.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services the system's code reaches: a set of them for each thread.
 #include "platform/services.h"
 

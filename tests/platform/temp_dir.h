@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh temporary directory made the current one for the length of a test;
 // the earlier current directory is put back after, and the host file
 // system keeps no listing of it.

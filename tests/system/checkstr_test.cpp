@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting lines into tokens, and the digit and range tests.
 #include <gtest/gtest.h>
 

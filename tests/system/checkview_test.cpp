@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check screen's texts: fixed rows, the per-line list and the closing
 // choice between the editor and the end.
 #include <string>

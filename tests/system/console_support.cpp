@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/system/console_support.h"
 
 namespace eck::test {

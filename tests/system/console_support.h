@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console of a test: the in-memory PC-98 screen, a scripted keyboard
 // and a captured standard error stream, installed as the platform services
 // for the life of each test. The bytes of the console stream are kept as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example data files say what they show: each is checked as the run
 // checks it, and its errors and log are what its comment promises.
 #include <gtest/gtest.h>

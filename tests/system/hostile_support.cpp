@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/system/hostile_support.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs over data files whose course cannot be known in advance: the
 // keyboard answers as a user who takes the first file, presses RETURN at
 // every prompt and gives one fixed answer at every later choice, for as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data files as users receive them, names that a shell would take apart, and
 // files that go away in the middle of a check: whatever comes, the run ends,
 // writes nothing but its log, shows the data as plain cells and never calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error log: its lines in memory, the cap at 30 lines, the log file
 // named after the data file, and the findings reported to a listener.
 #include <unistd.h>

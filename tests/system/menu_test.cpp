@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file menu in whole runs: which files are listed and in what
 // order, their information lines, Japanese and long names from the menu to
 // the log and the editor, and files that cannot be read.

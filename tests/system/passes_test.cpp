@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The passes over a data file in whole runs: line 2 read as words, the code
 // information, the problem count, and a data file that cannot be read
 // after the menu.

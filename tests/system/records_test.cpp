@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The problem record pass in whole runs: line numbers, the error limit
 // tested after whole records, the answer kind carried over a bad code line,
 // and answer lines judged by their record's kind.

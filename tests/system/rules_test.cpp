@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line rules, each judged on one line: the result, the log lines, the
 // summary on the per-line row, its colour and the bells.
 #include <string>

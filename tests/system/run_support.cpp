@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/system/run_support.h"
 
 #include <gtest/gtest.h>

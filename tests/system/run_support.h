@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the checker in-process: a temporary directory made the
 // current one, data files and eck.sys written into it, editors as small
 // shell scripts on PATH, the in-memory screen and a scripted keyboard that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs from the first screen to the end: the menu, the header prompts,
 // the check screen, the closing choice, the editor loop and the final key.
 #include <gtest/gtest.h>

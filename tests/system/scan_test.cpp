@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key waits, the keyboard poll, the choice scanner and the data file menu.
 #include <deque>
 #include <string>

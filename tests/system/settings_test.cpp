@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: two integers that are not used, then the editor's
 // program name.
 #include <gtest/gtest.h>

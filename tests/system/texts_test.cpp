@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's fixed texts stand in the source as readable Japanese and must
 // reach the program as code page 932 bytes, the bytes the data files, the
 // log and the screen model speak.

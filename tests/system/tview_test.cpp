@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text view: colour sequences, padded texts and numbers, the frame and
 // the panel, as bytes in the console stream and as cells on the screen.
 #include <string>

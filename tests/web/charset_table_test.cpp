@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's conversions by table, against the C library's iconv itself:
 // every byte, every pair of bytes and every character of the Basic
 // Multilingual Plane convert alike, or fail alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screens of a whole run of eck on this host, for the page's tests to
 // hold the page against: eck runs in-process on the data files of a
 // directory with the in-memory screen and a script of keys, and the screen

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: MIT
 // eck.html in headless Chromium, opened from its file URL with a folder of
 // the bundled examples given to it:
 //  - the menu, the prompts, the verdict rows and the closing choice, cell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in editor for the process tests: writes the arguments it was
 // given, as the host's own argument reading gives them back (UTF-8 from the
 // UTF-16 command line), one per line, into the file named by ECK_ARGV_DUMP,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck-lint.exe under Wine and eck-lint on Linux, on copies of examples/ and
 # tests/ (every data file under them, in subdirectories too): the same report
 # bytes in each format, the same exit status, the same error logs beside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in editor for the real-console test: puts the mended data file
 // (good.txt in the current directory) over the data file it is given, and
 // ends with status 0, as a user who mended the file and saved it.

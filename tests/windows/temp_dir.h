@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory made the current one for the length of a test, with a
 // bin directory in it that stands first on PATH; everything is put back
 // after.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck-edit.exe under Wine with stand-in editors: a data file mended through
 # its UTF-8 copy comes back in Shift-JIS with the bytes of every line left
 # alone kept (a character with two code page 932 forms, a byte that begins

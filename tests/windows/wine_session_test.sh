@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # eck.exe, unzipped from the zip into a folder that holds a data file, under
 # Wine in a real terminal (tmux, 80 x 25), a whole session on a data file with
 # faults, screen by screen beside the Linux eck in the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // The page around the module: the picked folder's files, the screen grid,
 // keys and taps, the editor and the view of every file. Nothing is loaded
