@@ -16,8 +16,14 @@ std::string shown_text(const Shown& s, Charset cs) {
   return s.host_text ? host_out(s.text, cs) : shift_jis_out(s.text, cs);
 }
 
+// The path relative to the current directory with its spelling of that
+// directory taken off: "./", ".//", "././" and the like. The slashes after
+// a "." go with it, so that what is left never begins with "/".
 std::string without_dot_slash(std::string_view path) {
-  while (path.starts_with("./")) path.remove_prefix(2);
+  while (path.starts_with("./")) {
+    path.remove_prefix(1);
+    while (path.starts_with('/')) path.remove_prefix(1);
+  }
   return std::string(path);
 }
 

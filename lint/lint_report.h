@@ -115,7 +115,8 @@ std::string error_lines(const FileReport& report, Charset cs, bool with_utf8_war
 std::string github_message(std::string_view text);
 std::string github_property(std::string_view text);
 
-// A relative URI reference for a path: "./" taken off, every byte outside
+// A relative URI reference for a path: its spelling of the current
+// directory ("./", ".//", "././") taken off, every byte outside
 // the unreserved characters and "/" percent-encoded, so that no byte of the
 // name is lost.
 std::string uri_of_path(std::string_view path);

@@ -233,6 +233,39 @@ class Formats(LintTest):
         self.assertEqual([n["message"]["text"] for n in invocation["toolExecutionNotifications"]],
                          ["missing.eds: No such file or directory"])
 
+    def test_spellings_of_the_current_directory_give_relative_names(self):
+        # Each argument with the name every format must give for its one
+        # file; a "." followed by several slashes is still the current
+        # directory, never the root.
+        self.put("sub/p.eds", EMPTY_QUESTION)
+        cases = [(".//a.eds", "a.eds"), ("././a.eds", "a.eds"), ("./././/a.eds", "a.eds"),
+                 (".//sub/p.eds", "sub/p.eds"), (".//sub", "sub/p.eds"), ("././/sub/", "sub/p.eds")]
+        for arg, name in cases:
+            with self.subTest(arg=arg):
+                shown = {}
+                for fmt in ("text", "gcc", "github", "sarif", "json"):
+                    r = run(["--no-log", "--format=" + fmt, arg], self.dir)
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    out = r.stdout.decode("utf-8")
+                    if fmt in ("text", "gcc"):
+                        shown[fmt] = out.splitlines()[0].split(":")[0]
+                    elif fmt == "github":
+                        shown[fmt] = out.split("file=")[1].split(",")[0]
+                    elif fmt == "sarif":
+                        loc = sarif_of(r.stdout)["runs"][0]["results"][0]["locations"][0]
+                        shown[fmt] = loc["physicalLocation"]["artifactLocation"]["uri"]
+                    else:
+                        shown[fmt] = json.loads(out)["files"][0]["path"]
+                for fmt, path in shown.items():
+                    self.assertFalse(path.startswith("/"), (fmt, path))
+                # The formats for tools name the file from the top; the others
+                # as it was named.
+                self.assertEqual((shown["github"], shown["sarif"]), (name, name))
+                for fmt in ("text", "gcc", "json"):
+                    self.assertTrue(shown[fmt].endswith(name), (fmt, shown[fmt]))
+                    self.assertEqual(os.path.realpath(os.path.join(self.dir, shown[fmt])),
+                                     os.path.realpath(os.path.join(self.dir, name)))
+
     def test_output_file(self):
         report = os.path.join(self.dir, "out", "report.sarif")
         os.mkdir(os.path.dirname(report))
