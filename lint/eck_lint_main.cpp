@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // eck-lint: the check of eck for many data files at once, without a screen.
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "lint/lint_check.h"
 #include "lint/lint_cpus.h"
+#include "lint/lint_guard.h"
 #include "lint/lint_jobs.h"
 #include "lint/lint_options.h"
 #include "lint/lint_paths.h"
@@ -89,10 +92,21 @@ int main(int argc, char** host_argv) {
   }
   for (const std::string& path : plan.nested)
     put_err("eck-lint: " + lint::host_out(path, cs) + ": its subdirectories hold data files too; -r checks them\n");
-  // A report written over a data file would lose the file before its check.
-  if (opt.output && lint::among_targets(*opt.output, plan.targets)) {
-    put_err("eck-lint: " + lint::host_out(*opt.output, cs) + ": is a data file to check; the report is not written over it\n");
-    return 2;
+  // Nothing is written before it is known that no data file is written
+  // over: not by the report, not by a log.
+  const bool read_stdin = std::find(opt.paths.begin(), opt.paths.end(), "-") != opt.paths.end();
+  const std::optional<platform::FileFacts> stdin_file = read_stdin ? lint::open_file_facts(0) : std::nullopt;
+  if (opt.output) {
+    if (const std::string refusal = lint::output_refusal(*opt.output, plan.targets, stdin_file, cs); !refusal.empty()) {
+      put_err(refusal);
+      return 2;
+    }
+  }
+  if (opt.write_log) {
+    if (const std::string refusal = lint::log_refusal(plan.targets, stdin_file, cs); !refusal.empty()) {
+      put_err(refusal);
+      return 2;
+    }
   }
 
   std::FILE* out = stdout;
@@ -109,6 +123,8 @@ int main(int argc, char** host_argv) {
   platform::FileFacts opened;
   const bool opened_known = out_file && platform::file_facts(AT_FDCWD, *opt.output, true, opened) == 0;
   std::unique_ptr<lint::Reporter> reporter = make_reporter(opt, out, cs);
+  // The report's file, -o or the standard output, takes no log.
+  const std::optional<platform::FileFacts> report_file = lint::open_file_facts(fileno(out));
 
   lint::RunCounts counts;
   int status = 0;
@@ -128,7 +144,7 @@ int main(int argc, char** host_argv) {
   std::string notice;
   const int jobs = lint::worker_count(opt.jobs, notice);
   put_err(notice);
-  lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report);
+  lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report, report_file);
   reporter->finish();
   if (counts.files + counts.unreadable > 1) put_err(counts.line());
   if (std::fflush(out) != 0 || std::ferror(out)) {

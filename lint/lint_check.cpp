@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/host/host_services.h"
 #include "platform/services.h"
+#include "src/sn_chk.h"
 #include "src/sn_main.h"
 
 namespace lint {
@@ -163,7 +164,10 @@ FileReport Runner::check(const Target& target, bool write_log) {
   report.interrupted = cm->cb_errors > eck::kErrorLimit;
   place_findings(report, cm->ds_headlines, cm->f_problems);
   if (cm->ds_unreadable) report.readable = false;
-  if (cm->cb_errors != 0 && write_log) {
+  // A log over the report would lose the report, or, written in place,
+  // mix the two.
+  const bool over_report = cm->cb_errors != 0 && write_log && log_over_report(target);
+  if (cm->cb_errors != 0 && write_log && !over_report) {
     // A log that could not be written fails the run; one whose name is the
     // data file's own is refused, which the messages say.
     const int saved = cm->cl_save();
@@ -175,7 +179,19 @@ FileReport Runner::check(const Target& target, bool write_log) {
     if (saved == 1) report.log_failed = true;
   }
   split_messages(impl_->errors.kept, target.host_name, report.messages);
+  if (over_report) {
+    report.log_failed = true;
+    report.messages.emplace_back("Cannot open ErrorRecord.");
+    report.messages.emplace_back("no log written: its name is the report's");
+  }
   return report;
+}
+
+bool Runner::log_over_report(const Target& target) const {
+  if (!report_file_ || !impl_->host) return false;
+  platform::FileFacts log;
+  const std::string name = impl_->host->host_name(eck::log_name_of(target.sys_name));
+  return platform::file_facts(impl_->host->root(), name, true, log) == 0 && platform::same_file(log, *report_file_);
 }
 
 }  // namespace lint

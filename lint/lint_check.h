@@ -9,6 +9,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/filesystem.h"
+#include "platform/safe_write.h"
 
 namespace lint {
 
@@ -72,10 +73,18 @@ class Runner {
   // the error log beside the file when the cycle found errors and write_log.
   FileReport check(const Target& target, bool write_log);
 
+  // From now on no log is written over this file, the run's report: a log
+  // whose name leads there is reported as one that could not be written.
+  void keep_logs_off(const platform::FileFacts& report) { report_file_ = report; }
+
  private:
+  // Whether the log of target would be written over the report.
+  bool log_over_report(const Target& target) const;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<const std::vector<std::string>> listing_;  // the one the host's names go by now
+  std::optional<platform::FileFacts> report_file_;
 };
 
 }  // namespace lint

@@ -15,14 +15,14 @@
 #include <thread>
 #include <utility>
 
-#include "platform/names.h"
+#include "src/sn_chk.h"
 
 namespace lint {
 
 namespace {
 
 // The worker of each target: targets whose logs share a name (one
-// directory, one name before the first full stop) go to one worker; the
+// directory, one log name) go to one worker; the
 // others are dealt out in turn. A directory is known by its device and
 // inode, looked up once for each way it is named, so that "d" and "./d"
 // are one.
@@ -39,7 +39,7 @@ std::vector<int> share_out(const std::vector<Target>& targets, int jobs) {
       dir->second = ::stat(t.dir.c_str(), &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
                                                      : t.dir;
     }
-    auto [it, fresh] = worker_of_log.try_emplace({dir->second, std::string(platform::name_stem(t.sys_name))}, next);
+    auto [it, fresh] = worker_of_log.try_emplace({dir->second, eck::log_name_of(t.sys_name)}, next);
     if (fresh) next = (next + 1) % jobs;
     worker[i] = it->second;
   }
@@ -134,10 +134,15 @@ bool start_thread(std::vector<std::thread>& threads, std::function<void()> job) 
 }  // namespace
 
 void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
-               const std::function<void(FileReport&)>& done) {
+               const std::function<void(FileReport&)>& done, const std::optional<platform::FileFacts>& report_file) {
   jobs = std::clamp(jobs, 1, static_cast<int>(std::max<std::size_t>(targets.size(), 1)));
+  auto prepared = [&](Runner& runner) -> Runner& {
+    if (report_file) runner.keep_logs_off(*report_file);
+    return runner;
+  };
   if (jobs == 1) {
     Runner runner;
+    prepared(runner);
     for (const Target& t : targets) {
       FileReport r = runner.check(t, write_log);
       done(r);
@@ -152,6 +157,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
   for (int w = 0; w < jobs; ++w) {
     running[w] = start_thread(threads, [&, w] {
       Runner runner;
+      prepared(runner);
       for (std::size_t i = 0; i < targets.size(); ++i) {
         if (worker[i] != w) continue;
         board.wait_room(w);
@@ -163,7 +169,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
   std::unique_ptr<Runner> here;  // for the shares no worker took
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!running[worker[i]]) {
-      if (!here) here = std::make_unique<Runner>();
+      if (!here) prepared(*(here = std::make_unique<Runner>()));
       board.put(i, here->check(targets[i], write_log));
     }
     FileReport r = board.take(i);
@@ -173,15 +179,19 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
 }
 
 void check_in_order(const std::vector<Target>& targets, std::vector<MadeReport>& made, bool write_log, int jobs,
-                    const std::function<void(FileReport&)>& done) {
+                    const std::function<void(FileReport&)>& done,
+                    const std::optional<platform::FileFacts>& report_file) {
   std::size_t next_made = 0, reported = 0;
   auto report_made_before = [&](std::size_t position) {
     for (; next_made < made.size() && made[next_made].first <= position; ++next_made) done(made[next_made].second);
   };
-  check_all(targets, write_log, jobs, [&](FileReport& r) {
-    report_made_before(reported++);
-    done(r);
-  });
+  check_all(
+      targets, write_log, jobs,
+      [&](FileReport& r) {
+        report_made_before(reported++);
+        done(r);
+      },
+      report_file);
   report_made_before(targets.size());
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lint/lint_check.h"
 #include "lint/lint_paths.h"
+#include "platform/safe_write.h"
 
 namespace lint {
 
@@ -20,12 +22,15 @@ namespace lint {
 // calling thread when its turn comes.
 // Files whose logs would have one name are checked by one worker, in order,
 // so the log that stays is the one a check one by one would leave.
+// No log is written over report_file, the file the report goes to.
 void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
-               const std::function<void(FileReport&)>& done);
+               const std::function<void(FileReport&)>& done,
+               const std::optional<platform::FileFacts>& report_file = std::nullopt);
 
 // Checks the targets as check_all does; done has every report in order,
 // each made report in its place among them (made is in that order).
 void check_in_order(const std::vector<Target>& targets, std::vector<MadeReport>& made, bool write_log, int jobs,
-                    const std::function<void(FileReport&)>& done);
+                    const std::function<void(FileReport&)>& done,
+                    const std::optional<platform::FileFacts>& report_file = std::nullopt);
 
 }  // namespace lint

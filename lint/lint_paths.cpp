@@ -14,14 +14,13 @@
 
 namespace lint {
 
-namespace {
-
-// The data file pattern exactly as the checker object sets it for its menu.
 std::string data_file_pattern() {
   eck::Files files;
   files.f_def();
   return std::string(eck::text_of(files.f_pattern));
 }
+
+namespace {
 
 std::string with_slash(const std::string& path) {
   const bool ends = !path.empty() && platform::path_separators().find(path.back()) != std::string_view::npos;

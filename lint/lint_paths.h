@@ -23,6 +23,9 @@ struct Expanded {
   bool nested = false;
 };
 
+// The data file pattern exactly as the checker object sets it for its menu.
+std::string data_file_pattern();
+
 // A file is one target, whatever its name. A directory gives its data files,
 // found as eck's menu finds them (the same search of "*.eds" in it, ordinary
 // files only), every one of them, sorted by their names' bytes; with

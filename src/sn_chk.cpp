@@ -237,6 +237,12 @@ void CheckLogfile::cl_talkn(int number, std::string_view msg) {
   if (cl_sink) cl_sink->finding(0, line, false);
 }
 
+std::string log_name_of(std::string_view dataname) {
+  std::size_t pos = 0;
+  std::string name(next_piece(dataname, pos, '.'));
+  return name + ".log";
+}
+
 // Writes the held lines, each with CR LF, to the data file's name part
 // followed by ".log". 1 when the file cannot be written, 2 when the log's
 // name leads to the data file itself (a data file named NAME.log, or a link
@@ -249,9 +255,7 @@ int CheckLogfile::cl_save() {
   // own log name.
   s_token2(text_of(f_dataname));
   const std::string_view dataname = text_of(f_dataname);
-  std::size_t pos = 0;
-  set_text(f_logname, next_piece(dataname, pos, '.'));
-  add_text(f_logname, ".log");
+  set_text(f_logname, log_name_of(dataname));
 
   platform::FileSystem* files = platform::services().files;
   if (files && files->same_file(text_of(f_logname), dataname)) {

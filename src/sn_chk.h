@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "src/sn_dat.h"
@@ -96,6 +97,10 @@ class FindingSink {
   virtual ~FindingSink() = default;
   virtual void finding(int line, std::string_view text, bool warning) = 0;
 };
+
+// The name of a data file's error log: the first run of the name's bytes
+// between full stops, followed by ".log" (D.EDS gives D.log, a.b.eds a.log).
+std::string log_name_of(std::string_view dataname);
 
 class CheckLogfile : public DppFileGet, public Options, public DataCode, public CheckStr {
  public:

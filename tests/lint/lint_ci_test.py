@@ -285,13 +285,13 @@ class Formats(LintTest):
                 self.assertIn(b"is a data file to check", r.stderr)
                 with open(os.path.join(self.dir, "a.eds"), "rb") as f:
                     self.assertEqual(f.read(), EMPTY_QUESTION)
-        # A report named as a log the run writes is replaced by that log,
-        # which is said instead of passing for a written report.
+        # A report named as a log the run would write keeps the report; that
+        # log is not written, which fails the run.
         r = run(["-o", "a.log", "a.eds"], self.dir)
         self.assertEqual(r.returncode, 2)
-        self.assertIn(b"a.log: the report was replaced by a log of the same name", r.stderr)
+        self.assertIn(b"eck-lint: a.eds: no log written: its name is the report's", r.stderr)
         with open(os.path.join(self.dir, "a.log"), "rb") as f:
-            self.assertEqual(f.read(), "6 行　設問行が空行です\r\n".encode("cp932"))
+            self.assertEqual(f.read(), run(["--no-log", "a.eds"], self.dir).stdout)
 
 
 class Encodings(LintTest):

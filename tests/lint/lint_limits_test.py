@@ -7,7 +7,9 @@ checked."""
 
 import hashlib
 import os
+import pwd
 import resource
+import shutil
 import subprocess
 import unittest
 
@@ -51,6 +53,156 @@ class Links(LintTest):
                     self.assertEqual(err, "")
                 else:
                     self.assertIn("x.eds: no log written: its name is the data file's own", err)
+
+
+def snapshot(top):
+    """Every entry under top, hidden ones too: the sha256 of each file, the
+    target of each symbolic link."""
+    out = {}
+    for root, dirs, files in os.walk(top):
+        for n in dirs + files:
+            p = os.path.join(root, n)
+            rel = os.path.relpath(p, top)
+            if os.path.islink(p):
+                out[rel] = "-> " + os.readlink(p)
+            elif os.path.isfile(p):
+                out[rel] = sha256(p)
+    return out
+
+
+def as_nobody():
+    """runuser for a user who owns nothing here, when the test runs as the
+    superuser and the machine has one."""
+    if os.geteuid() != 0 or not shutil.which("runuser"):
+        return None
+    try:
+        pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return ["runuser", "-u", "nobody", "--"]
+
+
+class NothingWrittenOverAFileToKeep(LintTest):
+    """Refusals made before anything is written: every file keeps its bytes
+    and no file comes or goes."""
+
+    def layout(self):
+        self.put("lg/unit.eds", EMPTY_QUESTION)
+        self.put("lg/unit.log", EMPTY_QUESTION)  # a data file of its own
+        self.put("lg/other.eds", EMPTY_QUESTION)
+        self.put("a.eds", EMPTY_QUESTION)
+        self.put("b.eds", GOOD)
+        self.put("C.EDS", GOOD)
+        self.put("x.txt", EMPTY_QUESTION)
+        os.link(os.path.join(self.dir, "lg", "other.eds"), os.path.join(self.dir, "lg", "other.log"))
+        self.put("hl/x.eds", EMPTY_QUESTION)
+        self.put("hl/y.eds", GOOD)
+        os.link(os.path.join(self.dir, "hl", "y.eds"), os.path.join(self.dir, "hl", "x.log"))
+        os.symlink("b.eds", os.path.join(self.dir, "link.txt"))
+
+    def assert_refused(self, args, stdin, message):
+        before = snapshot(self.dir)
+        inp = open(os.path.join(self.dir, stdin), "rb") if stdin else subprocess.DEVNULL
+        try:
+            r = subprocess.run([ECK_LINT, *args], cwd=self.dir, stdin=inp, capture_output=True,
+                               env=dict(os.environ, LC_ALL="C.UTF-8"))
+        finally:
+            if stdin:
+                inp.close()
+        self.assertEqual((r.returncode, r.stdout), (2, b""), r.stderr)
+        self.assertIn(message, r.stderr.decode())
+        self.assertEqual(snapshot(self.dir), before)
+
+    def test_a_log_over_another_target_or_standard_input_is_refused(self):
+        self.layout()
+        other = ", and the log of {} would be written over it; nothing was checked"
+        cases = [
+            (["-q", "lg/unit.eds", "lg/unit.log"], None,
+             "eck-lint: lg/unit.log: is a data file to check" + other.format("lg/unit.eds")),
+            (["lg/unit.log", "-j4", "lg/unit.eds"], None,
+             "eck-lint: lg/unit.log: is a data file to check" + other.format("lg/unit.eds")),
+            # The log name a hard link to another target.
+            (["a.eds", "hl"], None, "eck-lint: hl/x.log: is a data file to check" + other.format("hl/x.eds")),
+            (["lg/unit.eds", "-"], "lg/unit.log",
+             "eck-lint: lg/unit.log: is the data file read on standard input" + other.format("lg/unit.eds")),
+        ]
+        for args, stdin, message in cases:
+            with self.subTest(args=args, stdin=stdin):
+                self.assert_refused(args, stdin, message)
+        # A log name that is the data file itself is the check's own refusal;
+        # the other files are checked.
+        r = run(["--format=json", "lg/other.eds", "a.eds"], self.dir)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"lg/other.eds: no log written: its name is the data file's own", r.stderr)
+        # Without logs nothing is in the way.
+        before = snapshot(self.dir)
+        r = run(["--no-log", "lg/unit.eds", "lg/unit.log"], self.dir)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(snapshot(self.dir), before)
+
+    def test_a_report_over_a_data_file_is_refused(self):
+        self.layout()
+        kept = "; the report is not written over it"
+        cases = [
+            (["--no-log", "-o", "a.eds", "-"], "a.eds", "a.eds: is the data file read on standard input"),
+            (["--no-log", "-o", "x.txt", "-"], "x.txt", "x.txt: is the data file read on standard input"),
+            (["-o", "b.eds", "a.eds"], None, "b.eds: is a data file"),
+            (["-o", "C.EDS", "a.eds"], None, "C.EDS: is a data file"),
+            (["-o", "link.txt", "a.eds"], None, "link.txt: is a data file"),
+            (["-o", "a.eds", "."], None, "a.eds: is a data file to check"),
+        ]
+        for args, stdin, message in cases:
+            with self.subTest(args=args, stdin=stdin):
+                self.assert_refused(args, stdin, "eck-lint: " + message + kept)
+        # A new file, or one that is no data file, takes the report.
+        for name in ("new.eds", "x.txt"):
+            r = run(["--no-log", "-o", name, "a.eds"], self.dir)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            with open(os.path.join(self.dir, name), "rb") as f:
+                self.assertIn(b"a.eds:6:", f.read())
+
+    def test_a_log_never_goes_into_the_report(self):
+        # As a user who can make no file in the directory the log could only
+        # be written in place, into the open report; as one who can, it would
+        # take the report's place. Either way the report stays whole and the
+        # log not written fails the run. The report on the standard output,
+        # redirected to that file, is kept alike.
+        self.put("d/a.eds", EMPTY_QUESTION)
+        self.put("d/b.eds", EMPTY_QUESTION)
+        d = os.path.join(self.dir, "d")
+        expected = run(["--no-log", "-j1", "a.eds", "b.eds"], d).stdout
+        users = [[]] + ([as_nobody()] if as_nobody() else [])
+        for user in users:
+            for shape in ("-o", "stdout"):
+                with self.subTest(user=user, shape=shape):
+                    os.chmod(d, 0o755)
+                    for n in ("a.log", "b.log"):
+                        if os.path.exists(os.path.join(d, n)):
+                            os.remove(os.path.join(d, n))
+                    report = os.path.join(d, "a.log")
+                    with open(report, "wb"):
+                        pass
+                    if user:
+                        os.chmod(self.dir, 0o711)
+                        os.chown(report, pwd.getpwnam("nobody").pw_uid, -1)
+                        os.chmod(d, 0o555)
+                    data = {n: sha256(os.path.join(d, n)) for n in ("a.eds", "b.eds")}
+                    if shape == "-o":
+                        r = subprocess.run([*user, ECK_LINT, "-j2", "-o", "a.log", "a.eds", "b.eds"], cwd=d,
+                                           capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+                        self.assertEqual(r.stdout, b"")
+                    else:
+                        with open(report, "wb") as out:
+                            r = subprocess.run([*user, ECK_LINT, "-j2", "a.eds", "b.eds"], cwd=d, stdout=out,
+                                               stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C.UTF-8"))
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertIn(b"eck-lint: a.eds: no log written: its name is the report's", r.stderr)
+                    with open(report, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+                    self.assertEqual({n: sha256(os.path.join(d, n)) for n in data}, data)
+                    # The other file's log is written as ever, where it can be.
+                    self.assertEqual(os.path.exists(os.path.join(d, "b.log")), not user)
+        os.chmod(d, 0o755)
 
 
 def limited(size):

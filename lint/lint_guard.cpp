@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "lint/lint_guard.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
+#include "lint/lint_paths.h"
+#include "platform/host/host_services.h"
+#include "platform/names.h"
+#include "src/sn_chk.h"
+
+namespace lint {
+
+namespace {
+
+using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+Identity identity(const platform::FileFacts& f) { return {f.device, f.inode}; }
+
+std::string in_directory(const std::string& dir, const std::string& name) {
+  const bool ends = !dir.empty() && platform::path_separators().find(dir.back()) != std::string_view::npos;
+  return ends ? dir + name : dir + "/" + name;
+}
+
+// The last part of a path.
+std::string_view base_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of(platform::path_separators());
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool is_data_file_name(std::string_view host_name) {
+  return platform::matches_pattern(data_file_pattern(), base_name(host_name));
+}
+
+}  // namespace
+
+std::optional<platform::FileFacts> open_file_facts(int fd) {
+#ifdef _WIN32
+  const intptr_t handle = _get_osfhandle(fd);
+  if (handle == -1) return std::nullopt;
+  const HANDLE h = reinterpret_cast<HANDLE>(handle);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  platform::FileFacts f;
+  // As the host's file facts number a file: its volume and its index there.
+  f.device = info.dwVolumeSerialNumber;
+  f.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return f;
+#else
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  platform::FileFacts f;
+  f.device = st.st_dev;
+  f.inode = st.st_ino;
+  return f;
+#endif
+}
+
+std::string log_refusal(const std::vector<Target>& targets, const std::optional<platform::FileFacts>& stdin_file,
+                        Charset cs) {
+  // Each target known by its file, links followed, as the log's write
+  // would find it.
+  std::map<Identity, std::size_t> target_of;
+  std::vector<std::optional<Identity>> own(targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    platform::FileFacts f;
+    if (platform::file_facts(AT_FDCWD, in_directory(targets[i].dir, targets[i].host_name), true, f) != 0) continue;
+    own[i] = identity(f);
+    target_of.try_emplace(identity(f), i);
+  }
+  std::string refusal;
+  // The log names go back to the host by the listing of their data file,
+  // as in the check.
+  platform::HostFiles names;
+  const std::vector<std::string>* adopted = nullptr;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    if (t.sys_name.size() >= eck::kNameSize) continue;  // never checked
+    if (t.listing && t.listing.get() != adopted) {
+      names.adopt_listing(*t.listing);
+      adopted = t.listing.get();
+    }
+    const std::string log = names.host_name(eck::log_name_of(t.sys_name));
+    platform::FileFacts f;
+    if (platform::file_facts(AT_FDCWD, in_directory(t.dir, log), true, f) != 0) continue;  // a new log
+    if (own[i] == identity(f)) continue;  // the check refuses its own data file
+    const std::string log_path = t.prefix + log;
+    const std::string tail = ", and the log of " + host_out(t.path(), cs) +
+                             " would be written over it; nothing was checked (rename one of them or use --no-log)\n";
+    if (stdin_file && platform::same_file(*stdin_file, f))
+      refusal += "eck-lint: " + host_out(log_path, cs) + ": is the data file read on standard input" + tail;
+    else if (target_of.contains(identity(f)))
+      refusal += "eck-lint: " + host_out(log_path, cs) + ": is a data file to check" + tail;
+  }
+  return refusal;
+}
+
+std::string output_refusal(const std::string& output, const std::vector<Target>& targets,
+                           const std::optional<platform::FileFacts>& stdin_file, Charset cs) {
+  const std::string head = "eck-lint: " + host_out(output, cs) + ": ";
+  const std::string tail = "; the report is not written over it\n";
+  if (among_targets(output, targets)) return head + "is a data file to check" + tail;
+  platform::FileFacts f;
+  if (platform::file_facts(AT_FDCWD, output, true, f) != 0) return {};  // a new file loses nothing
+  if (stdin_file && platform::same_file(*stdin_file, f)) return head + "is the data file read on standard input" + tail;
+  // A data file by its own name or by the name a link there leads to.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(platform::host_path(output), ec);
+  if (is_data_file_name(output) || (!ec && is_data_file_name(platform::host_string(real.filename()))))
+    return head + "is a data file" + tail;
+  return {};
+}
+
+}  // namespace lint

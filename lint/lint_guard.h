@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The files a run of eck-lint must never write over: the data files it
+// checks, the data file read on standard input, any other data file, and
+// its own report. Each refusal is decided before anything is written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lint/lint_check.h"
+#include "lint/lint_text.h"
+#include "platform/safe_write.h"
+
+namespace lint {
+
+// The facts of the ordinary file open on descriptor fd (0 for standard
+// input, 1 for standard output); none for a terminal, a pipe or a
+// descriptor that is not open.
+std::optional<platform::FileFacts> open_file_facts(int fd);
+
+// The refusal of a run whose logs would be written over a file it must
+// keep: a target other than the log's own data file (whose own log name
+// the check itself refuses), or the file read on standard input. One line
+// for each such log, in the host's text; empty when there is none.
+std::string log_refusal(const std::vector<Target>& targets, const std::optional<platform::FileFacts>& stdin_file,
+                        Charset cs);
+
+// The refusal of a report file: one of the targets, an existing data file
+// (a name, or the name a symbolic link leads to, that the data file search
+// finds: *.eds in any case), or the file read on standard input. The
+// message, in the host's text, or empty when the report may go there.
+std::string output_refusal(const std::string& output, const std::vector<Target>& targets,
+                           const std::optional<platform::FileFacts>& stdin_file, Charset cs);
+
+}  // namespace lint
