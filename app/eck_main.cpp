@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/host/host.h"
-#include "platform/host/host_services.h"
+#include "platform/host_session.h"
+#include "platform/host_services.h"
 #include "platform/safe_write.h"
 #include "src/sn_dat.h"
 #include "src/sn_main.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "src/sn_dat.h"

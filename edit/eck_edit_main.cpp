@@ -10,7 +10,7 @@
 #include "edit/edit_host.h"
 #include "edit/edit_session.h"
 #include "platform/command_line.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 
 namespace {
 

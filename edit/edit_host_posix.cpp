@@ -11,7 +11,7 @@
 
 #include "edit/edit_host.h"
 #include "edit/edit_session.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace edit::host {
 

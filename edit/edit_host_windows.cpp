@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "edit/edit_host.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/windows/wide.h"
 
 namespace edit::host {

@@ -9,7 +9,7 @@
 #include "edit/edit_editor.h"
 #include "edit/edit_host.h"
 #include "edit/edit_text.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/safe_write.h"
 
 namespace edit {

@@ -20,7 +20,7 @@
 #include "lint/lint_report.h"
 #include "lint/lint_stdin.h"
 #include "lint/lint_text.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/safe_write.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "lint/lint_codes.h"
 #include "lint/lint_text.h"
 #include "platform/console.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/services.h"
 #include "src/sn_chk.h"
 #include "src/sn_main.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 
 namespace lint {
 

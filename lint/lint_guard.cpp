@@ -14,7 +14,7 @@
 #endif
 
 #include "lint/lint_paths.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/names.h"
 #include "src/sn_chk.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/names.h"
 #include "platform/safe_write.h"
 #include "src/sn_dat.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 
 namespace lint {
 

@@ -10,7 +10,7 @@
 
 #include "edit/edit_text.h"
 #include "platform/charset.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/screen.h"
 #include "platform/web/page_cells.h"
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/windows/wide.h"
 
 namespace platform {

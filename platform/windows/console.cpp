@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/windows/console_ops.h"
 #include "platform/windows/wide.h"
 

@@ -5,8 +5,8 @@
 // console is as it was when the program ends. Keys are console input events
 // turned into PC-98 key data.
 //
-// The Windows host implements the host interfaces of platform/host/host.h
-// and platform/host/host_services.h; this class is the Terminal there.
+// The Windows host implements the host interfaces of platform/host_session.h
+// and platform/host_services.h; this class is the Terminal there.
 #pragma once
 
 #include <windows.h>

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 
 namespace platform {
 

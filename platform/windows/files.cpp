@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/names.h"
 #include "platform/windows/roots.h"
 #include "platform/windows/wide.h"

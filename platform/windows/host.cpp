@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "platform/host/host.h"
-#include "platform/host/host_services.h"
+#include "platform/host_session.h"
+#include "platform/host_services.h"
 #include "platform/windows/console.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/services.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"

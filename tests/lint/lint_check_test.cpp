@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lint/lint_jobs.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/testing/memfs.h"
 #include "tests/platform/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "platform/testing/scripted_keyboard.h"

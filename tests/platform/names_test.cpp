@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/host_services.h"
-#include "platform/host/name_registry.h"
+#include "platform/host_services.h"
+#include "platform/name_registry.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 
 namespace platform {
 

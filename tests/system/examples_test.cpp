@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "src/sn_main.h"

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "platform/errstream.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/services.h"
 #include "platform/testing/scripted_keyboard.h"
 #include "src/sn_main.h"

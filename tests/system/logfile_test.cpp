@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/testing/memfs.h"
 #include "src/sn_chk.h"
 #include "tests/system/console_support.h"

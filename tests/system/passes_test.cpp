@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "src/sn_main.h"
 #include "tests/system/run_support.h"
 

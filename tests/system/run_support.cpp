@@ -12,7 +12,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/services.h"
 #include "src/sn_main.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = platform::host_arguments(argc, argv);

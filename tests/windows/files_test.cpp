@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/charset.h"
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "tests/windows/temp_dir.h"
 
 namespace platform::windows {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/services.h"
 
 namespace platform {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/host/keys.h"
-#include "platform/host/terminfo.h"
+#include "platform/posix/keys.h"
+#include "platform/posix/terminfo.h"
 #include "platform/keyboard.h"
 #include "platform/render.h"
 #include "platform/screen.h"

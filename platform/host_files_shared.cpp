@@ -2,7 +2,7 @@
 // What the host file system does the same way on every host: the log is
 // written through the one replacing output, and two names are the same file
 // when the host's facts of each, links followed, say so.
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/replacing_output.h"
 #include "platform/safe_write.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 
 namespace platform {
 

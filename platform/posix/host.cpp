@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/host.h"
+#include "platform/host_session.h"
 
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/host_services.h"
-#include "platform/host/terminal.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/host_services.h"
+#include "platform/posix/terminal.h"
+#include "platform/posix/terminal_mode.h"
 #include "platform/render.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/names.h"
 
 namespace platform {

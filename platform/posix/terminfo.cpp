@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/terminfo.h"
+#include "platform/posix/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

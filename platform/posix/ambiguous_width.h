@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/keys.h"
-#include "platform/host/terminfo.h"
+#include "platform/posix/keys.h"
+#include "platform/posix/terminfo.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/keys.h"
+#include "platform/posix/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/host_services.h"
+#include "platform/posix/terminal_mode.h"
 #include "platform/services.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/terminal_mode.h"
+#include "platform/posix/terminal_mode.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/names.h"
 #include "tests/platform/temp_dir.h"
 

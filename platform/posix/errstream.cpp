@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "platform/host/host_services.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/host_services.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace platform {
 

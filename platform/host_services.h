@@ -15,7 +15,7 @@
 #include "platform/dirsearch.h"
 #include "platform/errstream.h"
 #include "platform/filesystem.h"
-#include "platform/host/name_registry.h"
+#include "platform/name_registry.h"
 #include "platform/process.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/host/ambiguous_width.h"
-#include "platform/host/terminal_mode.h"
+#include "platform/posix/ambiguous_width.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace platform {
 

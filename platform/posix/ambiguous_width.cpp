@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/ambiguous_width.h"
+#include "platform/posix/ambiguous_width.h"
 
 #include <poll.h>
 #include <unistd.h>

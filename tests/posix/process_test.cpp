@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_services.h"
+#include "platform/host_services.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "tests/platform/temp_dir.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host/name_registry.h"
+#include "platform/name_registry.h"
 
 #include "platform/names.h"
 
