@@ -1,88 +1,125 @@
 // SPDX-License-Identifier: MIT
 #include "edit/edit_diff.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 namespace edit {
 
 namespace {
 
-// The greedy shortest-edit-script search over the lines between the common
-// first and last ones: for each number of edits d, the furthest point
-// reached on each diagonal k = x - y. The rows of each step are kept for the
-// way back; false when more than max_edits edits would be needed.
-bool shortest_script(const std::vector<std::string>& a, std::size_t a0, std::size_t n,
-                     const std::vector<std::string>& b, std::size_t b0, std::size_t m, std::size_t max_edits,
-                     std::vector<std::size_t>& match) {
-  const auto N = static_cast<std::int64_t>(n), M = static_cast<std::int64_t>(m);
-  const std::int64_t limit = std::min<std::int64_t>(N + M, static_cast<std::int64_t>(max_edits));
-  const std::int64_t off = limit + 1;
-  std::vector<std::int64_t> v(static_cast<std::size_t>(2 * off + 1), 0);
-  auto at = [&](std::int64_t k) -> std::int64_t& { return v[static_cast<std::size_t>(k + off)]; };
-  // v on the diagonals -d to d as it was before each step d: all that the
-  // way back reads of it.
-  std::vector<std::vector<std::int64_t>> trace;
-  std::int64_t found = -1;
-  for (std::int64_t d = 0; d <= limit && found < 0; ++d) {
-    trace.emplace_back(v.begin() + (off - d), v.begin() + (off + d + 1));
-    for (std::int64_t k = -d; k <= d; k += 2) {
-      std::int64_t x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
-      std::int64_t y = x - k;
-      while (x < N && y < M && a[a0 + static_cast<std::size_t>(x)] == b[b0 + static_cast<std::size_t>(y)]) {
-        ++x;
-        ++y;
-      }
-      at(k) = x;
-      if (x >= N && y >= M) {
-        found = d;
-        break;
-      }
+using Ids = std::vector<std::uint32_t>;
+
+// The greedy shortest-edit-script search run from both ends at once: the
+// middle snake of each range splits it into two smaller ranges, each solved
+// the same way, so that only one row of furthest points per direction is
+// ever kept. Lines are compared by a number given to each distinct text.
+class Matcher {
+ public:
+  Matcher(const Ids& a, const Ids& b, std::vector<std::size_t>& match)
+      : a_(a), b_(b), match_(match), off_(static_cast<std::int64_t>((a.size() + b.size() + 1) / 2) + 1) {
+    forward_.assign(static_cast<std::size_t>(2 * off_ + 1), 0);
+    backward_.assign(forward_.size(), 0);
+  }
+
+  void run() {
+    struct Range {
+      std::size_t a0, a1, b0, b1;
+    };
+    std::vector<Range> todo{{0, a_.size(), 0, b_.size()}};
+    while (!todo.empty()) {
+      Range r = todo.back();
+      todo.pop_back();
+      // Common first and last lines are matched as they stand.
+      while (r.a0 < r.a1 && r.b0 < r.b1 && a_[r.a0] == b_[r.b0]) match_[r.b0++] = r.a0++;
+      while (r.a0 < r.a1 && r.b0 < r.b1 && a_[r.a1 - 1] == b_[r.b1 - 1]) match_[--r.b1] = --r.a1;
+      if (r.a0 == r.a1 || r.b0 == r.b1) continue;
+      // Both ends differ, so at least two edits are needed and each side
+      // of the snake needs fewer than the whole range.
+      const std::optional<Snake> found = middle_snake(r.a0, r.a1 - r.a0, r.b0, r.b1 - r.b0);
+      if (!found) continue;  // not met: the searches meet by d = most
+      const Snake& s = *found;
+      for (std::size_t x = s.x0, y = s.y0; x < s.x1; ++x, ++y) match_[y] = x;
+      todo.push_back({r.a0, s.x0, r.b0, s.y0});
+      todo.push_back({s.x1, r.a1, s.y1, r.b1});
     }
   }
-  if (found < 0) return false;
-  std::int64_t x = N, y = M;
-  auto snake_back = [&](std::int64_t to_x, std::int64_t to_y) {
-    while (x > to_x && y > to_y) {
-      --x;
-      --y;
-      match[b0 + static_cast<std::size_t>(y)] = a0 + static_cast<std::size_t>(x);
-    }
+
+ private:
+  struct Snake {
+    std::size_t x0, y0, x1, y1;  // the lines matched are [x0, x1) of a and [y0, y1) of b
   };
-  for (std::int64_t d = found; d > 0; --d) {
-    const std::vector<std::int64_t>& row = trace[static_cast<std::size_t>(d)];
-    auto was = [&](std::int64_t k) { return row[static_cast<std::size_t>(k + d)]; };
-    const std::int64_t k = x - y;
-    const std::int64_t prev_k = (k == -d || (k != d && was(k - 1) < was(k + 1))) ? k + 1 : k - 1;
-    const std::int64_t prev_x = was(prev_k);
-    const std::int64_t prev_y = prev_x - prev_k;
-    // The diagonal run that followed the edit of step d.
-    snake_back(prev_k == k + 1 ? prev_x : prev_x + 1, prev_k == k + 1 ? prev_y + 1 : prev_y);
-    x = prev_x;
-    y = prev_y;
+
+  std::int64_t& fwd(std::int64_t k) { return forward_[static_cast<std::size_t>(k + off_)]; }
+  std::int64_t& bwd(std::int64_t k) { return backward_[static_cast<std::size_t>(k + off_)]; }
+
+  // For each number of edits d, the furthest point reached on each diagonal
+  // k = x - y from the start (fwd) and, on the reversed texts, from the end
+  // (bwd, where diagonal k there is diagonal delta - k here). The first
+  // overlap lies on a shortest script; its diagonal run is the middle snake.
+  std::optional<Snake> middle_snake(std::size_t a0, std::size_t n, std::size_t b0, std::size_t m) {
+    const auto N = static_cast<std::int64_t>(n), M = static_cast<std::int64_t>(m);
+    const std::int64_t delta = N - M;
+    const bool odd = (delta & 1) != 0;
+    const std::int64_t most = (N + M + 1) / 2;
+    auto A = [&](std::int64_t x) { return a_[a0 + static_cast<std::size_t>(x)]; };
+    auto B = [&](std::int64_t y) { return b_[b0 + static_cast<std::size_t>(y)]; };
+    auto at = [](std::size_t base, std::int64_t v) { return base + static_cast<std::size_t>(v); };
+    fwd(1) = 0;
+    bwd(1) = 0;
+    for (std::int64_t d = 0; d <= most; ++d) {
+      for (std::int64_t k = -d; k <= d; k += 2) {
+        std::int64_t x = (k == -d || (k != d && fwd(k - 1) < fwd(k + 1))) ? fwd(k + 1) : fwd(k - 1) + 1;
+        std::int64_t y = x - k;
+        const std::int64_t sx = x, sy = y;
+        while (x < N && y < M && A(x) == B(y)) {
+          ++x;
+          ++y;
+        }
+        fwd(k) = x;
+        const std::int64_t rk = delta - k;
+        if (odd && rk >= -(d - 1) && rk <= d - 1 && x + bwd(rk) >= N)
+          return Snake{at(a0, sx), at(b0, sy), at(a0, x), at(b0, y)};
+      }
+      for (std::int64_t k = -d; k <= d; k += 2) {
+        std::int64_t x = (k == -d || (k != d && bwd(k - 1) < bwd(k + 1))) ? bwd(k + 1) : bwd(k - 1) + 1;
+        std::int64_t y = x - k;
+        const std::int64_t sx = x, sy = y;
+        while (x < N && y < M && A(N - 1 - x) == B(M - 1 - y)) {
+          ++x;
+          ++y;
+        }
+        bwd(k) = x;
+        const std::int64_t fk = delta - k;
+        if (!odd && fk >= -d && fk <= d && x + fwd(fk) >= N)
+          return Snake{at(a0, N - x), at(b0, M - y), at(a0, N - sx), at(b0, M - sy)};
+      }
+    }
+    return std::nullopt;
   }
-  snake_back(0, 0);
-  return true;
-}
+
+  const Ids& a_;
+  const Ids& b_;
+  std::vector<std::size_t>& match_;
+  const std::int64_t off_;
+  std::vector<std::int64_t> forward_, backward_;
+};
 
 }  // namespace
 
-std::vector<std::size_t> match_lines(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                                     std::size_t max_edits) {
+std::vector<std::size_t> match_lines(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::unordered_map<std::string_view, std::uint32_t> number;
+  auto ids = [&](const std::vector<std::string>& lines) {
+    Ids out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines)
+      out.push_back(number.emplace(line, static_cast<std::uint32_t>(number.size())).first->second);
+    return out;
+  };
+  const Ids a = ids(before), b = ids(after);
   std::vector<std::size_t> match(after.size(), kUnmatched);
-  std::size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) {
-    match[head] = head;
-    ++head;
-  }
-  std::size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
-    match[after.size() - 1 - tail] = before.size() - 1 - tail;
-    ++tail;
-  }
-  const std::size_t n = before.size() - head - tail, m = after.size() - head - tail;
-  if (n > 0 && m > 0) shortest_script(before, head, n, after, head, m, max_edits, match);
+  Matcher(a, b, match).run();
   return match;
 }
 

@@ -15,10 +15,8 @@ inline constexpr std::size_t kUnmatched = static_cast<std::size_t>(-1);
 // For each line of after, the index of the line of before it is matched to,
 // or kUnmatched for a line that was added or changed. The matches keep the
 // order of both texts and are as many as a longest common subsequence has,
-// as long as the texts differ in at most max_edits lines; texts further
-// apart keep their common first and last lines matched and leave the lines
-// between unmatched.
-std::vector<std::size_t> match_lines(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                                     std::size_t max_edits = 2000);
+// however far apart the texts are. The search keeps its memory linear in the
+// number of lines; its time grows with the lines times the lines changed.
+std::vector<std::size_t> match_lines(const std::vector<std::string>& before, const std::vector<std::string>& after);
 
 }  // namespace edit

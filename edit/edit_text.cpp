@@ -111,6 +111,10 @@ std::string copy_text(const FileLines& file) {
 }
 
 Merged merge_edit(const FileLines& file, std::string_view edited) {
+  // A byte-order mark that the editor put before the text is no character
+  // of the file: Shift-JIS has none.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (edited.starts_with(kByteOrderMark)) edited.remove_prefix(kByteOrderMark.size());
   // The copy's lines as the editor saved them, with the line end the copy
   // was given taken off.
   std::vector<std::string> after;

@@ -48,7 +48,9 @@ struct Merged {
 // matched to the file's by a line diff: a line with its text unchanged takes
 // its old bytes and its old line end; a new or changed line is converted and
 // ends as the file's lines usually do. The file's last line keeps having a
-// line end, or not having one, as before, and the 0x1A tail comes last.
+// line end, or not having one, as before, and the 0x1A tail comes last. A
+// byte-order mark at the head of the copy (which some editors add when they
+// save UTF-8) is dropped: Shift-JIS has no such character.
 Merged merge_edit(const FileLines& file, std::string_view edited);
 
 }  // namespace edit

@@ -142,6 +142,21 @@ class RoundTrips(EditTest):
                     shutil.rmtree(self.tmp)
                     os.mkdir(self.tmp)
 
+    def test_past_a_thousand_changed_lines_the_others_keep_their_bytes(self):
+        # Each untouched line holds 0xED40, whose text converts back to
+        # 0xFA5C, and every other one ends with a lone LF in a CR LF file;
+        # the editor also puts a byte-order mark before the text.
+        old = [(b"old %d\r\n" % i, b"\xed\x40 %d" % i + (b"\n" if i % 2 else b"\r\n")) for i in range(1100)]
+        data = b"".join(a + b for a, b in old)
+        self.put("d.eds", data)
+        edits = [(0, "set", 2 * i + 1, f"new {i}") for i in range(1100)] + [(0, "bom", 0, "")]
+        self.assertEqual(self.run_edit(["d.eds"], [step(*edits)]), 0, self.err)
+        self.assertEqual(self.read("d.eds"), b"".join(b"new %d\r\n" % i + b for i, (_, b) in enumerate(old)))
+        # A byte-order mark alone changes nothing.
+        self.assertEqual(self.run_edit(["d.eds"], [step((0, "bom", 0, ""))]), 0, self.err)
+        self.assertEqual(self.read("d.eds"), b"".join(b"new %d\r\n" % i + b for i, (_, b) in enumerate(old)))
+        self.assertEqual(self.left_copies(), [])
+
     def test_the_copies_are_private_utf8_under_the_files_own_names(self):
         self.put("果物.eds", DRILL)
         self.put("果物.log", sjis("7 行　選択しに正解がありません\r\n"))

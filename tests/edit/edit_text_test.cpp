@@ -57,9 +57,12 @@ TEST(MatchLines, KnownEdits) {
 
 TEST(MatchLines, AsManyMatchesAsALongestCommonSubsequence) {
   std::mt19937 random(7);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    // Short texts of few letters, and longer ones, whose middle parts the
+    // search splits more than once.
+    const std::size_t most = round % 2 ? 12 : 80;
     auto lines = [&] {
-      Lines l(random() % 12);
+      Lines l(random() % most);
       for (auto& s : l) s = std::string(1, static_cast<char>('a' + random() % 4));
       return l;
     };
@@ -72,11 +75,22 @@ TEST(MatchLines, AsManyMatchesAsALongestCommonSubsequence) {
   }
 }
 
-TEST(MatchLines, TextsTooFarApartKeepTheirCommonEnds) {
-  const Lines a = {"head", "1", "2", "3", "x", "tail"}, b = {"head", "4", "x", "5", "6", "tail"};
-  const std::vector<std::size_t> match = match_lines(a, b, 2);
-  EXPECT_EQ(match, (std::vector<std::size_t>{0, kUnmatched, kUnmatched, kUnmatched, kUnmatched, 5}));
-  EXPECT_EQ(match_lines(a, b)[2], 4u);  // within the bound, x is matched
+TEST(MatchLines, EveryLineLeftAloneIsMatchedHoweverManyChanged) {
+  // Every other line of 4,000 changed: 4,000 edits, and each untouched line
+  // still matched to itself.
+  Lines a, b;
+  for (int i = 0; i < 4000; ++i) {
+    a.push_back("line " + std::to_string(i));
+    b.push_back(i % 2 ? "changed " + std::to_string(i) : a.back());
+  }
+  const std::vector<std::size_t> match = match_lines(a, b);
+  for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(match[i], i % 2 ? kUnmatched : i) << i;
+  // Wholly different texts, and one a part of the other.
+  const Lines other(2000, "x");
+  EXPECT_EQ(match_lines(a, other), std::vector<std::size_t>(2000, kUnmatched));
+  const Lines part(a.begin() + 1000, a.begin() + 3000);
+  const std::vector<std::size_t> inner = match_lines(a, part);
+  for (std::size_t i = 0; i < part.size(); ++i) EXPECT_EQ(inner[i], i + 1000);
 }
 
 TEST(LineText, BytesThatBeginNoCharacterEachShowAsOneReplacement) {
@@ -112,6 +126,30 @@ TEST(MergeEdit, LinesKeepTheirBytesAndEnds) {
     EXPECT_TRUE(m.problems.empty()) << c.what;
     EXPECT_EQ(m.bytes, c.expected) << c.what;
   }
+}
+
+TEST(MergeEdit, PastAThousandChangedLinesUntouchedOnesKeepTheirBytes) {
+  // 0xED40 converts back to 0xFA5C by its text, and a lone LF in a CR LF
+  // file would get CR LF: only the match to its old line keeps either.
+  std::string file, edited, expected;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    file += "old " + n + "\r\n\xed\x40 " + n + "\n";
+    edited += "new " + n + "\r\n纊 " + n + "\r\n";
+    expected += "new " + n + "\r\n\xed\x40 " + n + "\n";
+  }
+  const Merged m = merge(file, edited);
+  EXPECT_TRUE(m.problems.empty());
+  EXPECT_TRUE(m.bytes == expected);
+}
+
+TEST(MergeEdit, AByteOrderMarkTheEditorAddedIsDropped) {
+  EXPECT_EQ(merge("a\r\nb\r\n", "\xEF\xBB\xBF" "a\r\nb\r\n").bytes, "a\r\nb\r\n");
+  EXPECT_EQ(merge("a\r\nb\r\n", "\xEF\xBB\xBF" "A\r\nb\r\n").bytes, "A\r\nb\r\n");
+  // One anywhere else is a character Shift-JIS lacks.
+  const Merged inside = merge("a\r\n", "a\xEF\xBB\xBF\r\n");
+  ASSERT_EQ(inside.problems.size(), 1u);
+  EXPECT_NE(inside.problems[0].what.find("U+FEFF"), std::string::npos);
 }
 
 TEST(MergeEdit, CopyOfTheFileMergesBackToItsBytes) {

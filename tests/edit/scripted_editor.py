@@ -7,6 +7,7 @@ plan (plan.json) says to the files it was given, in UTF-8.
 A step: {"exit": N, "edits": [[file, op, line, text], ...]} where file is
 the index of the argument among the file arguments, op is "set", "insert"
 or "delete", and line counts from 1; "put" writes text as the whole file;
+"bom" puts a UTF-8 byte-order mark before the text, as some editors save;
 "touch_original" appends a byte to the path given as text."""
 
 import json
@@ -60,6 +61,8 @@ for index, op, line, text in step.get("edits", []):
         del lines[line - 1]
     elif op == "put":
         lines = [text]
+    elif op == "bom":
+        lines.insert(0, "\ufeff")
     # Written in place, as many editors do, so the copy keeps its mode.
     os.chmod(name, 0o600)
     with open(name, "wb") as f:
