@@ -146,6 +146,7 @@ set(ECK_LINT_NATIVE
   lint/lint_guard.cpp
   lint/lint_jobs.cpp
   lint/lint_options.cpp
+  lint/lint_select.cpp
   lint/lint_stdin.cpp)
 
 # edit/: the line diff and the text round trips build for every host (the

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,8 +20,10 @@
 #include "lint/lint_options.h"
 #include "lint/lint_paths.h"
 #include "lint/lint_report.h"
+#include "lint/lint_select.h"
 #include "lint/lint_stdin.h"
 #include "lint/lint_text.h"
+#include "platform/command_line.h"
 #include "platform/host_services.h"
 #include "platform/safe_write.h"
 
@@ -33,10 +37,19 @@ std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FIL
       return std::make_unique<lint::JsonReporter>(out, ECK_VERSION);
     case lint::Format::Gcc:
       return std::make_unique<lint::GccReporter>(out, cs);
-    case lint::Format::Github:
-      return std::make_unique<lint::GithubReporter>(out);
+    case lint::Format::Github: {
+      // On a CI runner, the step's summary gets a table of every finding.
+      const char* summary = std::getenv("GITHUB_STEP_SUMMARY");
+      return std::make_unique<lint::GithubReporter>(out, summary ? summary : "");
+    }
     case lint::Format::Sarif:
-      return std::make_unique<lint::SarifReporter>(out, ECK_VERSION);
+    {
+      // The log names the directory its relative paths start from.
+      std::error_code ec;
+      const std::filesystem::path here = std::filesystem::current_path(ec);
+      return std::make_unique<lint::SarifReporter>(out, ECK_VERSION, ec ? std::string() : platform::host_string(here),
+                                                   std::string(platform::path_separators()));
+    }
     case lint::Format::Text:
       break;
   }
@@ -72,7 +85,7 @@ int main(int argc, char** host_argv) {
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   if (opt.version) {
-    std::printf("eck-lint %s\n", ECK_VERSION);
+    std::fputs(platform::version_text("eck-lint", ECK_VERSION).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   const lint::Charset cs = opt.encoding.value_or(locale_cs);
@@ -129,12 +142,13 @@ int main(int argc, char** host_argv) {
   lint::RunCounts counts;
   int status = 0;
   auto report = [&](lint::FileReport& r) {
+    lint::apply_selection(r, opt.selection);
     reporter->file(r);
     // The findings come out before the messages about them.
     std::fflush(out);
     put_err(lint::error_lines(r, cs, !reporter->shows_utf8_warning()));
     counts.add(r);
-    const bool warned = r.warnings > 0 || r.not_shift_jis;
+    const bool warned = r.warnings > 0 || r.warns_utf8();
     if (!r.readable || r.log_failed)
       status = 2;
     else if ((r.errors != 0 || (opt.strict && warned)) && status == 0)
@@ -146,6 +160,10 @@ int main(int argc, char** host_argv) {
   put_err(notice);
   lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report, report_file);
   reporter->finish();
+  if (const std::string trouble = reporter->finish_error(); !trouble.empty()) {
+    put_err("eck-lint: " + lint::host_out(trouble, cs) + "\n");
+    status = 2;
+  }
   if (counts.files + counts.unreadable > 1) put_err(counts.line());
   if (std::fflush(out) != 0 || std::ferror(out)) {
     put_err(opt.output ? "eck-lint: cannot write " + lint::host_out(*opt.output, cs) + "\n"

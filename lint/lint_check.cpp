@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/host_services.h"
 #include "platform/services.h"
+#include "platform/textfile.h"
 #include "src/sn_chk.h"
 #include "src/sn_main.h"
 
@@ -44,7 +46,7 @@ class Collector : public eck::FindingSink {
  public:
   explicit Collector(FileReport& report) : report_(report) {}
   void finding(int line, std::string_view text, bool warning) override {
-    report_.findings.push_back({line, std::string(text), warning});
+    report_.findings.push_back({line, std::string(text), warning, 0, {}});
     if (warning) ++report_.warnings;
   }
 
@@ -82,6 +84,23 @@ void split_messages(const std::string& text, std::string_view file, std::vector<
       line.remove_prefix(file.size() + 2);
     if (!line.empty()) out.emplace_back(line);
     start = end + 1;
+  }
+}
+
+// Gives each finding the text of the line it is placed at, read as the
+// check reads lines; the file is read only as far as the last such line.
+void add_line_texts(const std::string& sys_name, std::vector<Finding>& findings) {
+  int last = 0;
+  for (const Finding& f : findings) last = std::max(last, f.place);
+  if (last == 0) return;
+  platform::TextInput in;
+  if (!in.open(sys_name)) return;
+  std::array<char, eck::kLineSize> buf;  // filled by each read before it is looked at
+  for (int n = 1; n <= last; ++n) {
+    std::size_t length = 0;
+    if (!in.read_line(buf, length)) break;
+    for (Finding& f : findings)
+      if (f.place == n) f.line_text.assign(buf.data(), length);
   }
 }
 
@@ -163,6 +182,7 @@ FileReport Runner::check(const Target& target, bool write_log) {
   report.line = cm->cb_line;
   report.interrupted = cm->cb_errors > eck::kErrorLimit;
   place_findings(report, cm->ds_headlines, cm->f_problems);
+  add_line_texts(target.sys_name, report.findings);
   if (cm->ds_unreadable) report.readable = false;
   // A log over the report would lose the report, or, written in place,
   // mix the two.

@@ -33,6 +33,9 @@ struct Finding {
   // The line the formats for tools show it at: line, or for a finding about
   // the whole file the line it concerns; 0 when none fits.
   int place = 0;
+  // The bytes of the line at place as the check read it (no line end), for
+  // the formats that tell one finding from another by its line's text.
+  std::string line_text;
 };
 
 struct FileReport {
@@ -46,7 +49,10 @@ struct FileReport {
   std::optional<std::string> log;     // the log written, as a path beside the data file
   bool log_failed = false;            // a log was due and could not be written
   bool not_shift_jis = false;         // the bytes look like UTF-8
+  bool utf8_ignored = false;          // the warning about it is not reported (--ignore, --select)
   std::vector<std::string> messages;  // for the standard error stream, host text
+  // Whether the warning about a file in UTF-8 is reported.
+  bool warns_utf8() const { return not_shift_jis && !utf8_ignored; }
 };
 
 // The report of a file that was not checked, with the reason.

@@ -10,7 +10,7 @@ namespace lint {
 
 namespace {
 
-enum LongOnly { kVersion = 256, kNoLog, kFormat, kEncoding, kStdinName, kStrict };
+enum LongOnly { kVersion = 256, kNoLog, kFormat, kEncoding, kStdinName, kStrict, kSelect, kIgnore };
 
 constexpr option kLong[] = {
     {"format", required_argument, nullptr, kFormat},
@@ -22,6 +22,8 @@ constexpr option kLong[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"stdin-filename", required_argument, nullptr, kStdinName},
     {"strict", no_argument, nullptr, kStrict},
+    {"select", required_argument, nullptr, kSelect},
+    {"ignore", required_argument, nullptr, kIgnore},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -147,6 +149,12 @@ ParseResult parse_options(std::span<const char* const> args) {
       case kStdinName:
         o.stdin_name = std::string(value);
         break;
+      case kSelect:
+      case kIgnore:
+        r.error = add_codes(c == kSelect ? "select" : "ignore", value,
+                            c == kSelect ? o.selection.select : o.selection.ignore);
+        if (!r.error.empty()) return r;
+        break;
       case ':':
         r.error = (optopt >= 256 || optopt == 0) ? "option '" + std::string(argv[optind - 1]) + "' needs a value"
                                                  : std::string("option -") + static_cast<char>(optopt) +
@@ -181,6 +189,10 @@ std::string usage_text() {
          "  -r, --recursive    check the data files in subdirectories too\n"
          "      --stdin-filename=NAME  the name standard input (-) has in the report\n"
          "      --strict       warnings count as errors for the exit status\n"
+         "      --select=CODES report only the findings whose codes begin with one of\n"
+         "                     CODES, parted by commas (E502, E7, W)\n"
+         "      --ignore=CODES report none of the findings whose codes begin with one\n"
+         "                     of CODES; the exit status follows what is reported\n"
          "  -q, --quiet        print only the summary line of each file with errors (text)\n"
          "      --no-log       write no error log beside the data files\n"
          "  -j, --jobs=N       check N files at a time (default: one per processor\n"

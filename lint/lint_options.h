@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lint/lint_select.h"
 #include "lint/lint_text.h"
 
 namespace lint {
@@ -26,6 +27,7 @@ struct Options {
   std::optional<std::string> output;    // the report's file instead of the standard output
   std::optional<std::string> stdin_name;  // the name standard input ("-") has in the report
   std::vector<std::string> paths;       // none: the current directory is checked
+  Selection selection;                  // the kinds of finding reported (--select, --ignore)
 };
 
 struct ParseResult {

@@ -2,7 +2,13 @@
 #include "lint/lint_report.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/charset.h"
 
 namespace lint {
 
@@ -45,7 +51,7 @@ std::string percent_escaped(std::string_view text, std::string_view also) {
 
 std::vector<Shown> shown_findings(const FileReport& r) {
   std::vector<Shown> out;
-  if (r.not_shift_jis) {
+  if (r.warns_utf8()) {
     const Rule& u = utf8_rule();
     out.push_back({&u, u.code, true, 1, utf8_warning(r.path), true});
   }
@@ -80,7 +86,7 @@ std::string error_lines(const FileReport& r, Charset cs, bool with_utf8_warning)
   std::string head = "eck-lint: " + host_out(r.path, cs) + ": ";
   std::string s;
   for (const std::string& m : r.messages) s += head + host_out(m, cs) + "\n";
-  if (r.not_shift_jis && with_utf8_warning)
+  if (r.warns_utf8() && with_utf8_warning)
     s += head + "warning: " + host_out(utf8_warning(r.path), cs) + " [" + std::string(utf8_rule().code) + "]\n";
   if (!r.readable && r.messages.empty()) s += head + "cannot be read\n";
   return s;
@@ -89,13 +95,56 @@ std::string error_lines(const FileReport& r, Charset cs, bool with_utf8_warning)
 std::string github_message(std::string_view text) { return percent_escaped(text, ""); }
 std::string github_property(std::string_view text) { return percent_escaped(text, ":,"); }
 
-std::string uri_of_path(std::string_view path) {
-  std::string in = without_dot_slash(path);
-  std::string out = in.starts_with('/') ? "file://" : "";
-  for (unsigned char c : in) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (unreserved) {
+std::string github_file_property(std::string_view host) {
+  std::string out;
+  for (std::size_t i = 0; i < host.size();) {
+    char32_t c = 0;
+    std::size_t len = platform::utf8_decode(host.substr(i), c);
+    const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
+    if (len == 0 || control) {
+      const std::size_t n = len == 0 ? 1 : len;
+      for (std::size_t k = 0; k < n; ++k) {
+        std::array<char, 4> buf{};
+        std::snprintf(buf.data(), buf.size(), "%%%02X", static_cast<unsigned char>(host[i + k]));
+        out += buf.data();
+      }
+      i += n;
+    } else {
+      out += percent_escaped(host.substr(i, len), ":,");
+      i += len;
+    }
+  }
+  return out;
+}
+
+std::string markdown_escaped(std::string_view text) {
+  // What can begin markup within a line, or end a table cell: the rest of
+  // the punctuation only does so at the start of a line, where no text of
+  // this program's Markdown stands.
+  constexpr std::string_view kMarkup = "\\`*_[]<>|~&";
+  std::string out;
+  for (char c : text) {
+    if (kMarkup.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+bool uri_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+// The bytes of a path in a URI: a separator as "/", every byte outside the
+// unreserved characters percent-encoded.
+std::string uri_path_part(std::string_view path, std::string_view separators) {
+  std::string out;
+  for (unsigned char c : path) {
+    if (c == '/' || separators.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += '/';
+    } else if (uri_unreserved(c)) {
       out += static_cast<char>(c);
     } else {
       std::array<char, 4> buf{};
@@ -104,6 +153,47 @@ std::string uri_of_path(std::string_view path) {
     }
   }
   return out;
+}
+
+// A Windows name that begins with a drive, as C:\ or C:/.
+bool drive_letter(std::string_view path, std::string_view separators) {
+  return separators.find('\\') != std::string_view::npos && path.size() >= 3 &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':' &&
+         separators.find(path[2]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string uri_of_path(std::string_view path, std::string_view separators) {
+  std::string in = without_dot_slash(path);
+  if (drive_letter(in, separators)) return "file:///" + in.substr(0, 2) + uri_path_part(in.substr(2), separators);
+  std::string out = in.starts_with('/') ? "file://" : "";
+  return out + uri_path_part(in, separators);
+}
+
+std::string file_uri_of_directory(std::string_view dir, std::string_view separators) {
+  const bool absolute = dir.starts_with('/') || drive_letter(dir, separators);
+  if (!absolute) return "";
+  std::string uri = uri_of_path(dir, separators);
+  if (!uri.ends_with('/')) uri += '/';
+  return uri;
+}
+
+std::string line_fingerprint(std::string_view code, std::string_view line_text) {
+  // 64-bit FNV-1a over the code, a zero byte and the line's bytes.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  auto feed = [&](std::string_view bytes) {
+    for (unsigned char c : bytes) {
+      h ^= c;
+      h *= 0x100000001b3ULL;
+    }
+  };
+  feed(code);
+  feed(std::string_view("\0", 1));
+  feed(line_text);
+  std::array<char, 20> buf{};
+  std::snprintf(buf.data(), buf.size(), "%016llx", static_cast<unsigned long long>(h));
+  return buf.data();
 }
 
 void TextReporter::file(const FileReport& r) {
@@ -123,20 +213,70 @@ void GccReporter::file(const FileReport& r) {
   }
 }
 
+
+void GithubReporter::annotate(bool warning, const std::string& file, const std::string& host_path, int line,
+                              std::string_view code, const std::string& title, const std::string& text) {
+  std::string cmd = warning ? "::warning file=" : "::error file=";
+  cmd += file;
+  if (line > 0) cmd += ",line=" + std::to_string(line);
+  cmd += ",title=" + github_property(title) + "::" + github_message(text) + "\n";
+  put(out_, cmd);
+  ++(warning ? warnings_ : errors_);
+  if (summary_.empty()) return;
+  // A step summary holds at most 1 MiB; the rows stop short of it.
+  constexpr std::size_t kRowsLimit = 1000 * 1000;
+  std::string row = "| " + markdown_escaped(host_out(host_path, Charset::Utf8)) + " | " +
+                    (line > 0 ? std::to_string(line) : std::string()) + " | " + std::string(code) + " | " +
+                    (warning ? "warning" : "error") + " | " + markdown_escaped(text) + " |\n";
+  if (rows_.size() + row.size() > kRowsLimit)
+    ++left_out_;
+  else
+    rows_ += row;
+}
+
 void GithubReporter::file(const FileReport& r) {
-  const std::string file = github_property(host_out(without_dot_slash(r.path), Charset::Utf8));
-  for (const Shown& s : shown_findings(r)) {
-    std::string line = s.warning ? "::warning file=" : "::error file=";
-    line += file;
-    if (s.line > 0) line += ",line=" + std::to_string(s.line);
-    line += ",title=" + github_property(s.code) + "::" + github_message(shown_text(s, Charset::Utf8)) + "\n";
-    put(out_, line);
-  }
+  const std::string host_path = without_dot_slash(r.path);
+  const std::string file = github_file_property(host_path);
+  for (const Shown& s : shown_findings(r))
+    annotate(s.warning, file, host_path, s.line, s.code, std::string(s.code), shown_text(s, Charset::Utf8));
   // A file that could not be read is annotated too, so the run's summary
   // shows it.
   for (const std::string& m : r.messages)
-    put(out_, "::error file=" + file + ",title=eck-lint::" + github_message(host_out(m, Charset::Utf8)) + "\n");
-  if (!r.readable && r.messages.empty()) put(out_, "::error file=" + file + ",title=eck-lint::cannot be read\n");
+    annotate(false, file, host_path, 0, "", "eck-lint", host_out(m, Charset::Utf8));
+  if (!r.readable && r.messages.empty()) annotate(false, file, host_path, 0, "", "eck-lint", "cannot be read");
+}
+
+void GithubReporter::finish() {
+  auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+  const std::string counts = count(errors_, "error", "errors") + " and " + count(warnings_, "warning", "warnings");
+  if (errors_ > kGithubShown || warnings_ > kGithubShown) {
+    put(out_, "::notice title=eck-lint::" +
+                  github_message("eck-lint found " + counts + "; GitHub shows " + std::to_string(kGithubShown) +
+                                 " of each in a step, " +
+                                 (summary_.empty() ? std::string("eck-lint --format=gcc lists them all")
+                                                   : std::string("the step summary lists them all"))) +
+                  "\n");
+  }
+  if (summary_.empty()) return;
+  std::string text = "### eck-lint: " + counts + "\n\n";
+  if (errors_ + warnings_ > 0) {
+    text += "| File | Line | Code | Severity | Text |\n| --- | ---: | --- | --- | --- |\n" + rows_;
+    if (left_out_ > 0)
+      text += "\n" + count(left_out_, "more finding is", "more findings are") +
+              " not listed: a step summary holds at most 1 MiB.\n";
+  }
+  text += "\n";
+  // The runner's summary file gathers what every command of the step adds.
+  int error = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(summary_.c_str(), "ab"), &std::fclose);
+  if (!f) {
+    error = errno;
+  } else {
+    if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) error = errno ? errno : EIO;
+    if (std::fclose(f.release()) != 0 && error == 0) error = errno ? errno : EIO;
+  }
+  if (error != 0)
+    summary_error_ = "cannot write the step summary " + host_out(summary_, Charset::Utf8) + ": " + std::strerror(error);
 }
 
 void JsonReporter::begin() {
@@ -155,7 +295,7 @@ void JsonReporter::file(const FileReport& r) {
   s += ", \"errors\": " + std::to_string(r.errors);
   s += ", \"line\": " + std::to_string(r.line);
   s += ", \"interrupted\": " + json_bool(r.interrupted);
-  s += ", \"warnings\": " + std::to_string(r.warnings + (r.not_shift_jis ? 1 : 0));
+  s += ", \"warnings\": " + std::to_string(r.warnings + (r.warns_utf8() ? 1 : 0));
   s += ", \"not_shift_jis\": " + json_bool(r.not_shift_jis);
   s += ", \"log\": " + (r.log ? json_from_host(*r.log) : std::string("null"));
   s += ", \"messages\": [";
@@ -163,7 +303,7 @@ void JsonReporter::file(const FileReport& r) {
   s += "], \"findings\": [";
   // The findings of the check keep their log texts; the warning about
   // UTF-8 is the program's own text and about the whole file.
-  const std::size_t own = r.not_shift_jis ? 1 : 0;
+  const std::size_t own = r.warns_utf8() ? 1 : 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Shown& sh = shown[i];
     s += i ? ",\n    " : "\n    ";
@@ -195,7 +335,7 @@ void RunCounts::add(const FileReport& r) {
   ++files;
   if (r.errors != 0) ++with_errors;
   errors += r.errors;
-  warnings += r.warnings + (r.not_shift_jis ? 1 : 0);
+  warnings += r.warnings + (r.warns_utf8() ? 1 : 0);
 }
 
 std::string RunCounts::line() const {

@@ -7,6 +7,14 @@
 
 namespace platform {
 
+std::string version_text(const char* program, const char* version) {
+  return std::string(program) + " " + version +
+         "\nCopyright (c) 2026 the eck authors\n"
+         "License: MIT <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 CommandLine read_command_line(int argc, char** argv, const char* program, const char* usage,
                               const char* version) {
   static const option kOptions[] = {
@@ -22,7 +30,7 @@ CommandLine read_command_line(int argc, char** argv, const char* program, const 
     if (c == 'h')
       std::fputs(usage, stdout);
     else
-      std::printf("%s %s\n", program, version);
+      std::fputs(version_text(program, version).c_str(), stdout);
     line.status = std::fflush(stdout) == 0 ? 0 : 2;
   } else {
     std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help' for more information.\n", program,

@@ -2,7 +2,13 @@
 // The options every front end takes besides its files: --help and --version.
 #pragma once
 
+#include <string>
+
 namespace platform {
+
+// What --version prints: the program and its version on the first line,
+// then the copyright and the licence.
+std::string version_text(const char* program, const char* version);
 
 struct CommandLine {
   bool done = false;  // help or version shown, or a usage error said

@@ -115,7 +115,9 @@ no_screen() {
   for text in "Usage: eck [FILE]" "0 0 eck-edit" "RETURN" "ESC" "eck.sys" "eck(1)"; do
     grep -qF -- "$text" <<<"$out" || fail "--help lacks: $text"
   done
-  [ "$("$ECK" --version)" = "eck $ECK_VERSION" ] || fail "--version says: $("$ECK" --version)"
+  out=$("$ECK" --version)
+  [ "$(head -1 <<<"$out")" = "eck $ECK_VERSION" ] || fail "--version says: $out"
+  grep -qx "License: MIT <https://opensource.org/licenses/MIT>" <<<"$out" || fail "--version names no licence: $out"
   for args in "missing.eds" "$work" "a.eds b.eds" "--bogus"; do
     # shellcheck disable=SC2086
     out=$("$ECK" $args 2>&1 </dev/null)

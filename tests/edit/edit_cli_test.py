@@ -360,7 +360,10 @@ class CommandLine(unittest.TestCase):
         for text in (b"VISUAL", b"EDITOR", b"code --wait", b"eck.sys", b"eck-edit(1)"):
             self.assertIn(text, r.stdout)
         r = self.run_it("--version")
-        self.assertEqual((r.returncode, r.stdout), (0, f"eck-edit {VERSION}\n".encode()))
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stdout.decode().splitlines()[:3], [
+            f"eck-edit {VERSION}", "Copyright (c) 2026 the eck authors",
+            "License: MIT <https://opensource.org/licenses/MIT>"])
         for args in ([], ["--bogus"]):
             r = self.run_it(*args)
             self.assertEqual(r.returncode, 2)

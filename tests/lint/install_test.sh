@@ -25,7 +25,7 @@ fi
 export LC_ALL=C.UTF-8
 
 # eck-lint: the version, and a data file whose question line is empty.
-[ "$("$bin/eck-lint" --version)" = "eck-lint $ECK_VERSION" ] || fail "eck-lint --version"
+[ "$("$bin/eck-lint" --version | head -1)" = "eck-lint $ECK_VERSION" ] || fail "eck-lint --version"
 mkdir "$work/data"
 printf 'drill\r\ntitle 1\r\n1\r\nunit\r\n0 0\r\n\r\napple orange\r\n@apple\r\nabout\r\n' >"$work/data/f.eds"
 status=0
@@ -36,7 +36,7 @@ grep -q "^$work/data/f.eds:6: 行　設問行が空行です\$" <<<"$out" || fai
 
 # eck-edit: the version, and a change made by an editor written back in
 # Shift-JIS.
-[ "$("$bin/eck-edit" --version)" = "eck-edit $ECK_VERSION" ] || fail "eck-edit --version"
+[ "$("$bin/eck-edit" --version | head -1)" = "eck-edit $ECK_VERSION" ] || fail "eck-edit --version"
 EDITOR="sed -i s/unit/単元/" "$bin/eck-edit" "$work/data/f.eds" || fail "eck-edit did not write the change"
 [ "$(sed -n 4p "$work/data/f.eds")" = "$(printf '単元\r' | iconv -f UTF-8 -t CP932)" ] || fail "eck-edit wrote: $(sed -n 4p "$work/data/f.eds" | xxd)"
 

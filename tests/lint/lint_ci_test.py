@@ -6,6 +6,7 @@ and standard input, strictness."""
 
 import json
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -191,6 +192,28 @@ class Formats(LintTest):
             ("w", "データ末の不要な改行マークが原因のこともある [W302]"),
             ("e", "データ情報が実際の問題数より多い。 [E301]"),
             ("e", "1 が実際の問題数です。 [E303]")])
+
+    def test_gcc_lines_as_the_readmes_vs_code_matcher_reads_them(self):
+        with open(os.path.join(os.environ["ECK_SOURCE_DIR"], "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        block = readme[readme.index("```json", readme.index("**VS Code**")) + 7:]
+        task = json.loads(block[:block.index("```")])["tasks"][0]
+        matcher = task["problemMatcher"]
+        pattern = matcher["pattern"]
+        self.assertIn("--format=gcc", task["command"])
+        r = run(["--no-log", "--format=gcc", *self.FILES], self.dir)
+        got = []
+        for line in r.stdout.decode("utf-8").splitlines():
+            m = re.match(pattern["regexp"], line)
+            self.assertTrue(m, line)
+            got.append((m[pattern["file"]], int(m[pattern["line"]]), m[pattern["severity"]], m[pattern["code"]],
+                        m[pattern["message"]]))
+        self.assertEqual(got, [
+            ("a.eds", 6, "error", "E502", "設問行が空行です"),
+            ("s.eds", 10, "warning", "W301", "データ末の不要な行があります。"),
+            ("s.eds", 10, "warning", "W302", "データ末の不要な改行マークが原因のこともある"),
+            ("c.eds", 2, "error", "E301", "データ情報が実際の問題数より多い。"),
+            ("c.eds", 2, "error", "E303", "1 が実際の問題数です。")])
 
     def test_github_workflow_commands(self):
         # A name with every character the properties escape.

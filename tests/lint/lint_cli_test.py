@@ -165,6 +165,10 @@ class TextOutput(LintTest):
                         result = json.loads(r.stdout)["runs"][0]["results"][0]
                         uri = result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
                         self.assertEqual(uri, "e%9D0%3BX%9C.eds")
+                    elif fmt == "github":
+                        # The runner takes the property as UTF-8: the name's
+                        # bytes that are none keep their percent-encoded form.
+                        self.assertIn(b"file=e%9D0;X%9C.eds,", r.stdout)
                     else:
                         self.assertIn(b"e\\x9D0;X\\x9C.eds", r.stdout)
 
@@ -253,7 +257,9 @@ class PathsAndStatus(LintTest):
         r = run(["--help"], self.dir)
         self.assertIn("Usage: eck-lint", r.stdout.decode())
         r = run(["--version"], self.dir)
-        self.assertEqual(r.stdout.decode(), f"eck-lint {VERSION}\n")
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[:3], [f"eck-lint {VERSION}", "Copyright (c) 2026 the eck authors",
+                                     "License: MIT <https://opensource.org/licenses/MIT>"])
         r = run(["--nope"], self.dir)
         self.assertIn("unknown option '--nope'", r.stderr.decode())
         self.assertEqual(r.stdout, b"")

@@ -62,12 +62,23 @@ class Git(unittest.TestCase):
         subprocess.run(["pre-commit", "install"], cwd=work, env=self.env, check=True,
                        capture_output=True, timeout=120)
 
+        # Forty bad drills: pre-commit would share them out among parallel
+        # runs, each with a summary of its own, unless the hook runs serially.
         self.write(work, "BAD.EDS", EMPTY_QUESTION)
-        self.git(work, "add", "BAD.EDS")
+        others = [f"b{i:02}.eds" for i in range(39)]
+        for name in others:
+            self.write(work, name, EMPTY_QUESTION)
+        self.git(work, "add", "BAD.EDS", *others)
         r = self.git(work, "commit", "-m", "bad drill", check=False)
         self.assertNotEqual(r.returncode, 0, r.stdout)
-        self.assertIn("BAD.EDS:6: 行　設問行が空行です", r.stdout.decode() + r.stderr.decode())
+        out = r.stdout.decode() + r.stderr.decode()
+        self.assertIn("BAD.EDS:6: 行　設問行が空行です", out)
+        summaries = [line for line in out.splitlines() if "files checked" in line]
+        self.assertEqual(summaries, ["eck-lint: 40 files checked, 40 with errors, 40 errors, 0 warnings"])
         self.assertEqual(self.git(work, "rev-list", "--count", "HEAD").stdout.strip(), b"1")
+        self.git(work, "rm", "-q", "--cached", *others)
+        for name in others:
+            os.remove(os.path.join(work, name))
 
         self.write(work, "BAD.EDS", GOOD)
         self.git(work, "add", "BAD.EDS")

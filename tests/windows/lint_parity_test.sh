@@ -41,6 +41,8 @@ compare() {  # args...: one run on each host, its report, errors and status comp
   for host in linux windows; do
     lint "$host" "$@" </dev/null >"$work/$host.$run.out" 2>"$work/$host.$run.err"
     echo $? >"$work/$host.$run.status"
+    # A SARIF log names the working directory, which is each host's own.
+    sed -i -E 's#"file:///[^"]*/(linux|windows)/"#"file:///WORK/"#g' "$work/$host.$run.out"
   done
   for part in out err status; do
     cmp -s "$work/linux.$run.$part" "$work/windows.$run.$part" ||
