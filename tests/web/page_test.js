@@ -401,7 +401,12 @@ const tests = {
     await page.click('#save-json');
     assert.deepEqual(await downloaded(downloads, 'eck-lint.json'), json);
     await page.click('#save-sarif');
-    assert.deepEqual(await downloaded(downloads, 'eck-lint.sarif'), lint(dir, '--no-log', '--format=sarif', '.'));
+    // The page's log is eck-lint's but for the working directory, which a
+    // page has none of.
+    const sarif = lint(dir, '--no-log', '--format=sarif', '.').toString()
+      .replace(/^ {2}"originalUriBaseIds": .*\n/m, '').replace(/, "workingDirectory": \{"uri": "[^"]*"\}/, '');
+    assert.notEqual(sarif, lint(dir, '--no-log', '--format=sarif', '.').toString());
+    assert.equal((await downloaded(downloads, 'eck-lint.sarif')).toString(), sarif);
     assert.deepEqual(errors, []);
     await page.close();
   },
