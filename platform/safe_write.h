@@ -7,6 +7,17 @@
 // keep their bytes), and a symbolic link at the name is refused unless the
 // caller asks for its target to be replaced.
 //
+// The new file carries what the old one did besides its bytes: owner, group,
+// permissions, access control lists and the other extended attributes. Where
+// the process cannot give it all of that (the file is another user's, its
+// group is one the user is not in, the directory gives new files its own
+// group), the old file is written over in place instead, once its old bytes
+// are kept in a file beside it; that file is removed when the write is done.
+//
+// The signals that end the program wait while a write is between states
+// (see ending_signals.h): no temporary file is left by one, and no file is
+// left half old, half new.
+//
 // Every function takes a directory descriptor and a name inside it, as the
 // *at system calls do; AT_FDCWD (the default) means the current directory,
 // and a name holding slashes is taken relative to dir. Names are the host's
@@ -20,9 +31,13 @@
 //     look at FileFacts::links, keep the old bytes somewhere safe, then
 //     write_in_place()
 //   - a data file reached through a symbolic link:       Links::ReplaceTarget
+//   - the file written must be the one read earlier: take its identity()
+//     when reading it, and pass it as ReplaceOptions::expect or
+//     InPlaceOptions::expect
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,15 +47,38 @@ namespace platform {
 
 // How a write went: error is 0 when every byte reached the file, else an
 // errno value (ENOSPC, EFBIG, EACCES, ELOOP for a refused symbolic link,
-// EISDIR for a directory) or kNotOrdinaryFile.
+// EISDIR for a directory) or one of the k values.
 struct WriteResult {
   static constexpr int kNotOrdinaryFile = -1;  // a named pipe, device or socket
+  // The file at the name is not the one expected: another file or a
+  // symbolic link was put there, or it was removed or written meanwhile.
+  static constexpr int kNotTheFileRead = -2;
+  // Its owner, group or permissions cannot be kept by a new file, and it
+  // has other hard links, which a write in place would reach.
+  static constexpr int kOwnerNotKept = -3;
+
+  WriteResult(int error = 0) : error(error) {}  // NOLINT: `return {errno};` reads best
 
   int error = 0;
+  // After a failed write in place whose old bytes could not be put back:
+  // the name (beside the file) of the file that keeps them. Empty otherwise.
+  std::string kept;
   bool ok() const { return error == 0; }
   // The reason in the host's words ("No space left on device"); empty when
   // the write went well.
   std::string reason() const;
+};
+
+// Which file a name held when it was read, and which version of it: a file
+// put at the name since (another one, or a link to another one) has another
+// device or inode, and one written over in place has, as a rule, another
+// size or modification time.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // the last change of its bytes, in ns since 1970
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // What the host knows of a file.
@@ -55,6 +93,9 @@ struct FileFacts {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+
+  FileIdentity identity() const { return {device, inode, size, modified_ns}; }
 };
 
 // The facts of the file at name; follow says whether a symbolic link there
@@ -88,12 +129,21 @@ struct ReplaceOptions {
   // old file whole until every new byte was written, and a full disk or a
   // size limit still fails the write, at a fraction of the cost.
   bool durable = true;
+  // The identity the file had when it was read. When set, the file at the
+  // name (the one the links lead to, with ReplaceTarget) is looked at
+  // without following a link right before it is replaced, and a file that
+  // is not this one, or no file, fails the write with kNotTheFileRead.
+  std::optional<FileIdentity> expect;
 };
 
 // Makes bytes the whole content of the file at name. A new file takes the
-// permissions the process's umask gives; an existing one keeps its
-// permission bits (and its owner and group where the process may set them).
-// The name must be missing or an ordinary file.
+// permissions the process's umask gives (and the directory's default access
+// list); an existing one keeps its owner, group, permission bits, access
+// lists and extended attributes: by a new file that carries them all, or,
+// where the process cannot make one, by a write in place (as write_in_place,
+// after the old bytes were kept in a hidden file beside it). A file with
+// other hard links is never written in place here: kOwnerNotKept then.
+// The name must be missing or an ordinary file the process can read.
 WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options = {},
                          int dir = AT_FDCWD);
 
@@ -102,16 +152,36 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
 // old bytes are read first; room for the new length is taken before the
 // first byte changes, so a full disk or a file-size limit leaves the file as
 // it was, and a write that fails later puts the old bytes back as far as the
-// host lets it. single_link_only refuses (EMLINK) a file with other links.
-// There is a moment in which the file is half written, which replace_file
-// never has: keep the old bytes elsewhere first when they must survive a
-// crash.
-WriteResult write_in_place(std::string_view name, std::string_view bytes, bool single_link_only = false,
+// host lets it. There is a moment in which the file is half written, which
+// a rename never has: the ending signals wait through it, but a crash or a
+// power loss does not, so keep the old bytes elsewhere first when they must
+// survive one.
+struct InPlaceOptions {
+  // A file with other links is refused (EMLINK).
+  bool single_link_only = false;
+  // The identity the file had when it was read; the file opened at the name
+  // (without following a link) must be that one, else kNotTheFileRead.
+  std::optional<FileIdentity> expect;
+};
+WriteResult write_in_place(std::string_view name, std::string_view bytes, const InPlaceOptions& options,
                            int dir = AT_FDCWD);
+inline WriteResult write_in_place(std::string_view name, std::string_view bytes,
+                                  bool single_link_only = false, int dir = AT_FDCWD) {
+  return write_in_place(name, bytes, InPlaceOptions{single_link_only, {}}, dir);
+}
 
 // A write beyond the process's file-size limit fails with EFBIG instead of
 // ending the process. Call once at start; the programs the process starts
 // get the default action back, as with every caught signal.
 void let_writes_fail_past_size_limit();
+
+// For tests: a function called at the moments a write is between states,
+// so that a test can send a signal or change the file right there. None is
+// set in the programs.
+enum class WriteMoment {
+  BeforeRename,    // the new file is written whole, the old name not yet replaced
+  InPlaceWritten,  // the new bytes are over the old ones, the file not yet cut to length
+};
+void set_write_moment_hook(void (*hook)(WriteMoment));
 
 }  // namespace platform

@@ -5,13 +5,20 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
+
+#include "platform/ending_signals.h"
 
 namespace platform {
 
@@ -37,6 +44,7 @@ FileFacts facts_of(const struct stat& st) {
   f.owner = st.st_uid;
   f.group = st.st_gid;
   f.size = st.st_size;
+  f.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   return f;
 }
 
@@ -146,111 +154,138 @@ class Descriptor {
 
 void on_file_size_limit(int) {}
 
-// The process's file mode mask as the host reports it, read once; -1 when
-// it cannot be known. (Asking umask() itself would change it for a moment,
-// which other threads creating files would see.)
-int process_umask() {
-  static const int mask = [] {
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    char buf[4096];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return -1;
-    buf[n] = '\0';
-    const char* at = std::strstr(buf, "\nUmask:");
-    if (!at) return -1;
-    char* end = nullptr;
-    const long value = std::strtol(at + 7, &end, 8);
-    return end == at + 7 || value < 0 || value > 0777 ? -1 : static_cast<int>(value);
-  }();
-  return mask;
+std::atomic<void (*)(WriteMoment)> g_moment_hook{nullptr};
+
+void moment(WriteMoment m) {
+  if (auto hook = g_moment_hook.load(std::memory_order_relaxed)) hook(m);
 }
 
-}  // namespace
-
-std::string WriteResult::reason() const {
-  if (error == 0) return {};
-  if (error == kNotOrdinaryFile) return "not an ordinary file";
-  if (error == ELOOP) return "the name is a symbolic link";
-  return std::strerror(error);
-}
-
-int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
-  struct stat st {};
-  int err = stat_at(dir, std::string(name), follow, st);
-  if (err == 0) out = facts_of(st);
-  return err;
-}
-
-WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options,
-                         int dir) {
-  std::string path(name);
-  if (path.empty()) return {ENOENT};
-  if (options.links == Links::ReplaceTarget) {
-    if (int err = link_target(dir, path); err != 0) return {err};
-  }
-  struct stat old {};
-  int err = stat_at(dir, path, false, old);
-  const bool had_old = err == 0;
-  if (err != 0 && err != ENOENT) return {err};
-  err = 0;
-  if (had_old) {
-    if (S_ISLNK(old.st_mode)) return {ELOOP};
-    if (S_ISDIR(old.st_mode)) return {EISDIR};
-    if (!S_ISREG(old.st_mode)) return {WriteResult::kNotOrdinaryFile};
-  }
-
-  // The new file is made with the old one's permissions where there is one;
-  // only when the mask takes some of them away (or they hold set-id or
-  // sticky bits, which a new file does not take) are they set afterwards.
-  const mode_t mode = had_old ? (old.st_mode & 0777) : 0666;
-  const int mask = process_umask();
-  const bool set_mode =
-      had_old && (mask < 0 || (mode & static_cast<mode_t>(mask)) != 0 || (old.st_mode & 07000));
-  std::string temp;
+// A new file beside path, under a hidden name no other writer uses; -1 with
+// errno set when none can be made.
+int create_beside(int dir, const std::string& path, mode_t mode, std::string& name) {
   int fd = -1;
   for (unsigned attempt = 0; attempt < kNameTries && fd < 0; ++attempt) {
-    temp = new_file_name(path, attempt);
-    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    name = new_file_name(path, attempt);
+    fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
-    err = errno;
-    if (had_old && options.in_place_when_directory_is_closed && (err == EACCES || err == EPERM)) {
-      // A file with other links is not written through; the directory's
-      // reason stands then.
-      const WriteResult in_place = write_in_place(path, bytes, true, dir);
-      return in_place.error == EMLINK ? WriteResult{err} : in_place;
-    }
-    return {err};
-  }
-  Descriptor file(fd);
-  if (had_old) {
-    // The owner first: a change of owner clears the set-id bits.
-    static const uid_t me = ::geteuid();
-    static const gid_t my_group = ::getegid();
-    if (old.st_uid != me || old.st_gid != my_group) (void)::fchown(fd, old.st_uid, old.st_gid);
-    if (set_mode && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-  }
-  if (err == 0) pwrite_all(fd, bytes, err);
-  if (err == 0 && options.durable && ::fsync(fd) != 0) err = errno;
-  if (int closed = file.close(); err == 0) err = closed;
-  if (err == 0 && ::renameat(dir, temp.c_str(), dir, path.c_str()) != 0) err = errno;
-  if (err != 0) ::unlinkat(dir, temp.c_str(), 0);
-  return {err};
+  return fd;
 }
 
-WriteResult write_in_place(std::string_view name, std::string_view bytes, bool single_link_only, int dir) {
-  const std::string path(name);
+#if defined(__linux__)
+// Extended attributes, read and written by the system calls themselves. An
+// access control list is one of them (system.posix_acl_access), so copying
+// them all copies it too, exactly as the kernel stores it.
+
+// The names of a file's extended attributes; false when they cannot be read.
+// A file system without them has none.
+bool attribute_names(int fd, std::vector<std::string>& names) {
+  names.clear();
+  for (int tries = 0; tries < 8; ++tries) {
+    ssize_t n = ::flistxattr(fd, nullptr, 0);
+    if (n < 0) return errno == ENOTSUP;
+    std::string list(static_cast<std::size_t>(n), '\0');
+    n = n == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+    if (n < 0 && errno == ERANGE) continue;  // one was added meanwhile
+    if (n < 0) return false;
+    list.resize(static_cast<std::size_t>(n));
+    for (std::size_t at = 0; at < list.size();) {
+      const std::size_t end = std::min(list.find('\0', at), list.size());
+      if (end > at) names.emplace_back(list, at, end - at);
+      at = end + 1;
+    }
+    return true;
+  }
+  return false;
+}
+
+// An attribute's value; false when the file has none of that name, or it
+// cannot be read.
+bool attribute_value(int fd, const std::string& name, std::string& value) {
+  for (int tries = 0; tries < 8; ++tries) {
+    ssize_t n = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (n < 0) return false;
+    value.assign(static_cast<std::size_t>(n), '\0');
+    n = n == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (n < 0 && errno == ERANGE) continue;
+    if (n < 0) return false;
+    value.resize(static_cast<std::size_t>(n));
+    return true;
+  }
+  return false;
+}
+
+// Makes the new file's attributes those of the old: the ones it got on its
+// own (a directory's default access list, a security label) and the old one
+// has not are taken away, the old one's are set where they differ. False
+// when one cannot be.
+bool carry_attributes(int old_fd, int fd) {
+  std::vector<std::string> old_names, new_names;
+  if (!attribute_names(old_fd, old_names) || !attribute_names(fd, new_names)) return false;
+  for (const std::string& name : new_names) {
+    if (std::find(old_names.begin(), old_names.end(), name) == old_names.end() &&
+        ::fremovexattr(fd, name.c_str()) != 0)
+      return false;
+  }
+  std::string value, now;
+  for (const std::string& name : old_names) {
+    if (!attribute_value(old_fd, name, value)) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return false;
+    }
+    if (attribute_value(fd, name, now) && now == value) continue;
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+#endif
+
+// Gives the new file what the old one carries besides its bytes: owner and
+// group, extended attributes (access lists among them), permissions. False
+// where the process cannot give it all: a file of another user, a group the
+// user is not in, a set-group-id bit the host takes away.
+bool carry_over(int old_fd, const struct stat& old, int fd) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  // The owner first: a change of owner clears the set-id bits. The new
+  // file's group is compared, not the process's: a directory with the
+  // set-group-id bit gives new files its own group.
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    return false;
+#if defined(__linux__)
+  if (!carry_attributes(old_fd, fd)) return false;
+#else
+  (void)old_fd;
+#endif
+  if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
+  return now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+         (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// True when the file at path (a symbolic link not followed) is still the
+// open file old, and, when one is expected, still that version of it.
+bool still_the_file(int dir, const std::string& path, int old_fd, const std::optional<FileIdentity>& expect) {
+  struct stat at {
+  }, open{};
+  if (stat_at(dir, path, false, at) != 0 || ::fstat(old_fd, &open) != 0) return false;
+  if (at.st_dev != open.st_dev || at.st_ino != open.st_ino) return false;
+  return !expect || facts_of(open).identity() == *expect;
+}
+
+// Writes bytes over the file at path. old_back says whether the file holds
+// its old bytes afterwards: never changed, or put back whole after a failure.
+WriteResult in_place(int dir, const std::string& path, std::string_view bytes, const InPlaceOptions& options,
+                     bool& old_back) {
+  old_back = true;
   // Not blocking: a named pipe put at the name must not hold the write up.
   Descriptor file(::openat(dir, path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return {errno};
+  if (file.get() < 0) return {errno == ELOOP && options.expect ? WriteResult::kNotTheFileRead : errno};
   const int fd = file.get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {errno};
   if (!S_ISREG(st.st_mode)) return {WriteResult::kNotOrdinaryFile};
-  if (single_link_only && st.st_nlink > 1) return {EMLINK};
+  if (options.expect && facts_of(st).identity() != *options.expect) return {WriteResult::kNotTheFileRead};
+  if (options.single_link_only && st.st_nlink > 1) return {EMLINK};
 
   int err = 0;
   std::string old;
@@ -266,17 +301,144 @@ WriteResult write_in_place(std::string_view name, std::string_view bytes, bool s
       return {err};
     }
   }
+  old_back = false;
   if (pwrite_all(fd, bytes, err)) {
+    moment(WriteMoment::InPlaceWritten);
     if (length < st.st_size && ::ftruncate(fd, length) != 0) err = errno;
     if (err == 0 && ::fsync(fd) != 0) err = errno;
   }
   if (err != 0) {
-    int ignored = 0;
-    if (pwrite_all(fd, old, ignored)) (void)::ftruncate(fd, static_cast<off_t>(old.size()));
+    int again = 0;
+    old_back = pwrite_all(fd, old, again) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0;
     (void)::fsync(fd);
     return {err};
   }
   return {file.close()};
+}
+
+// The write in place of replace_file, for a file whose owner, group or
+// attributes a new file cannot carry: the old bytes go into a file beside it
+// first, which stays, and is named in the result, only when the write failed
+// half way and the old bytes could not be put back.
+WriteResult in_place_keeping_old(int dir, const std::string& path, std::string_view bytes, int old_fd,
+                                 const struct stat& old, bool durable) {
+  if (old.st_nlink > 1) return {WriteResult::kOwnerNotKept};
+  int err = 0;
+  std::string before;
+  if (!read_whole(old_fd, old.st_size, before, err)) return {err};
+  std::string keep_name;
+  Descriptor keep(create_beside(dir, path, 0600, keep_name));
+  if (keep.get() < 0) return {errno};
+  if (pwrite_all(keep.get(), before, err) && durable && ::fsync(keep.get()) != 0) err = errno;
+  if (int closed = keep.close(); err == 0) err = closed;
+  if (err != 0) {
+    ::unlinkat(dir, keep_name.c_str(), 0);
+    return {err};
+  }
+  bool old_back = true;
+  struct stat now {};
+  InPlaceOptions options;
+  options.single_link_only = true;
+  if (::fstat(old_fd, &now) == 0) options.expect = facts_of(now).identity();
+  WriteResult r = in_place(dir, path, bytes, options, old_back);
+  if (r.ok() || old_back)
+    ::unlinkat(dir, keep_name.c_str(), 0);
+  else
+    r.kept = keep_name;
+  return r;
+}
+
+}  // namespace
+
+std::string WriteResult::reason() const {
+  if (error == 0) return {};
+  if (error == kNotOrdinaryFile) return "not an ordinary file";
+  if (error == kNotTheFileRead)
+    return "it is no longer the file that was read (another file or a link took its name, or it was changed)";
+  if (error == kOwnerNotKept)
+    return "its owner, group or permissions cannot be kept, and it has other hard links";
+  if (error == ELOOP) return "the name is a symbolic link";
+  return std::strerror(error);
+}
+
+int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
+  struct stat st {};
+  int err = stat_at(dir, std::string(name), follow, st);
+  if (err == 0) out = facts_of(st);
+  return err;
+}
+
+void set_write_moment_hook(void (*hook)(WriteMoment)) { g_moment_hook.store(hook); }
+
+WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options,
+                         int dir) {
+  std::string path(name);
+  if (path.empty()) return {ENOENT};
+  if (options.links == Links::ReplaceTarget) {
+    if (int err = link_target(dir, path); err != 0) return {err};
+  }
+  struct stat old {};
+  int err = stat_at(dir, path, false, old);
+  const bool had_old = err == 0;
+  if (err != 0 && err != ENOENT) return {err};
+  if (!had_old && options.expect) return {WriteResult::kNotTheFileRead};
+  err = 0;
+  if (had_old) {
+    if (S_ISLNK(old.st_mode)) return {ELOOP};
+    if (S_ISDIR(old.st_mode)) return {EISDIR};
+    if (!S_ISREG(old.st_mode)) return {WriteResult::kNotOrdinaryFile};
+  }
+  // The old file stays open from here on: it is the one whose owner and
+  // attributes the new one takes, and the one that must still be at the
+  // name when the new one is renamed there.
+  Descriptor old_file(had_old ? ::openat(dir, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                              : -1);
+  if (had_old) {
+    if (old_file.get() < 0) return {errno == ELOOP ? WriteResult::kNotTheFileRead : errno};
+    if (::fstat(old_file.get(), &old) != 0) return {errno};
+    if (!S_ISREG(old.st_mode)) return {WriteResult::kNotOrdinaryFile};
+    if (options.expect && facts_of(old).identity() != *options.expect) return {WriteResult::kNotTheFileRead};
+  }
+
+  HoldEndingSignals hold;
+  // The new file is readable by the user alone until it carries the old
+  // one's owner, group and permissions.
+  std::string temp;
+  const int fd = create_beside(dir, path, had_old ? 0600 : 0666, temp);
+  if (fd < 0) {
+    err = errno;
+    if (had_old && options.in_place_when_directory_is_closed && (err == EACCES || err == EPERM)) {
+      // A file with other links is not written through; the directory's
+      // reason stands then.
+      bool old_back = true;
+      const WriteResult in_place_result =
+          in_place(dir, path, bytes, InPlaceOptions{true, options.expect}, old_back);
+      return in_place_result.error == EMLINK ? WriteResult{err} : in_place_result;
+    }
+    return {err};
+  }
+  Descriptor file(fd);
+  if (had_old && !carry_over(old_file.get(), old, fd)) {
+    (void)file.close();
+    ::unlinkat(dir, temp.c_str(), 0);
+    return in_place_keeping_old(dir, path, bytes, old_file.get(), old, options.durable);
+  }
+  pwrite_all(fd, bytes, err);
+  if (err == 0 && options.durable && ::fsync(fd) != 0) err = errno;
+  if (int closed = file.close(); err == 0) err = closed;
+  if (err == 0) moment(WriteMoment::BeforeRename);
+  if (err == 0 && had_old && !still_the_file(dir, path, old_file.get(), options.expect))
+    err = WriteResult::kNotTheFileRead;
+  if (err == 0 && ::renameat(dir, temp.c_str(), dir, path.c_str()) != 0) err = errno;
+  if (err != 0) ::unlinkat(dir, temp.c_str(), 0);
+  return {err};
+}
+
+WriteResult write_in_place(std::string_view name, std::string_view bytes, const InPlaceOptions& options,
+                           int dir) {
+  HoldEndingSignals hold;
+  bool old_back = true;
+  return in_place(dir, std::string(name), bytes, options, old_back);
 }
 
 void let_writes_fail_past_size_limit() {

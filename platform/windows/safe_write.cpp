@@ -9,12 +9,14 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "platform/ending_signals.h"
 #include "platform/windows/roots.h"
 #include "platform/windows/wide.h"
 
@@ -43,12 +45,14 @@ int hold_directory(std::wstring full_path) {
 
 void let_go_directory(int dir) {
   std::lock_guard<std::mutex> lock(g_roots_lock);
-  if (dir >= 0 && static_cast<std::size_t>(dir) < g_roots.size()) g_roots[static_cast<std::size_t>(dir)].clear();
+  if (dir >= 0 && static_cast<std::size_t>(dir) < g_roots.size())
+    g_roots[static_cast<std::size_t>(dir)].clear();
 }
 
 std::wstring path_in(int dir, std::string_view host_name) {
   std::wstring name = widen(host_name);
-  const bool absolute = (name.size() >= 2 && name[1] == L':') || (!name.empty() && (name[0] == L'\\' || name[0] == L'/'));
+  const bool absolute =
+      (name.size() >= 2 && name[1] == L':') || (!name.empty() && (name[0] == L'\\' || name[0] == L'/'));
   if (dir == AT_FDCWD || absolute) return name;
   std::lock_guard<std::mutex> lock(g_roots_lock);
   if (dir < 0 || static_cast<std::size_t>(dir) >= g_roots.size()) return name;
@@ -93,7 +97,12 @@ bool facts_of(HANDLE h, FileFacts& out, DWORD* attributes = nullptr) {
   out.device = info.dwVolumeSerialNumber;
   out.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   out.links = info.nNumberOfLinks;
-  out.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  out.size =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  // 100 ns steps since 1601, as ns since 1970.
+  const std::uint64_t written = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+  out.modified_ns = (static_cast<std::int64_t>(written) - 116444736000000000LL) * 100;
   const bool dir = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   out.mode = dir ? 0040755 : (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0100444 : 0100644;
   if (attributes) *attributes = info.dwFileAttributes;
@@ -127,13 +136,38 @@ std::optional<std::wstring> final_path(const std::wstring& path) {
   return std::wstring(buf, n);
 }
 
+std::atomic<void (*)(WriteMoment)> g_moment_hook{nullptr};
+
+void moment(WriteMoment m) {
+  if (auto hook = g_moment_hook.load(std::memory_order_relaxed)) hook(m);
+}
+
+// True when the file at path (a reparse point not followed) is the one
+// expected.
+bool is_expected(const std::wstring& path, const FileIdentity& expect) {
+  HANDLE h = open_existing(path, 0, false);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileFacts facts;
+  DWORD attrs = 0;
+  const bool ok =
+      facts_of(h, facts, &attrs) && !(attrs & FILE_ATTRIBUTE_REPARSE_POINT) && facts.identity() == expect;
+  CloseHandle(h);
+  return ok;
+}
+
 }  // namespace
 
 std::string WriteResult::reason() const {
   if (ok()) return {};
   if (error == kNotOrdinaryFile) return "not an ordinary file";
+  if (error == kNotTheFileRead)
+    return "it is no longer the file that was read (another file or a link took its name, or it was changed)";
+  if (error == kOwnerNotKept)
+    return "its owner, group or permissions cannot be kept, and it has other hard links";
   return std::strerror(error);
 }
+
+void set_write_moment_hook(void (*hook)(WriteMoment)) { g_moment_hook.store(hook); }
 
 int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
   HANDLE h = open_existing(path_in(dir, name), 0, follow);
@@ -143,7 +177,8 @@ int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
   return ok ? 0 : EINVAL;
 }
 
-WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options, int dir) {
+WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options,
+                         int dir) {
   std::wstring target = path_in(dir, name);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool present = attributes != INVALID_FILE_ATTRIBUTES;
@@ -163,6 +198,10 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     if (!disk) return WriteResult{WriteResult::kNotOrdinaryFile};
     if (attrs & FILE_ATTRIBUTE_DIRECTORY) return WriteResult{EISDIR};
     if (attrs & FILE_ATTRIBUTE_READONLY) return WriteResult{EACCES};
+    if (options.expect && facts.identity() != *options.expect)
+      return WriteResult{WriteResult::kNotTheFileRead};
+  } else if (options.expect) {
+    return WriteResult{WriteResult::kNotTheFileRead};
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
     // A device name (CON, NUL, COM1) has no attributes and is no file.
     HANDLE h = open_existing(target, 0, true);
@@ -172,6 +211,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     }
   }
 
+  HoldEndingSignals hold;
   // The new file beside the old one, under a name no other writer uses.
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -181,7 +221,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
       const DWORD error = GetLastError();
       if (error == ERROR_ACCESS_DENIED && present && options.in_place_when_directory_is_closed)
-        return write_in_place(name, bytes, true, dir);
+        return write_in_place(name, bytes, InPlaceOptions{true, options.expect}, dir);
       return failed(error);
     }
   }
@@ -195,6 +235,11 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     DeleteFileW(temp.c_str());
     return failed(write_error);
   }
+  moment(WriteMoment::BeforeRename);
+  if (options.expect && !is_expected(target, *options.expect)) {
+    DeleteFileW(temp.c_str());
+    return WriteResult{WriteResult::kNotTheFileRead};
+  }
   const DWORD move = MOVEFILE_REPLACE_EXISTING | (options.durable ? MOVEFILE_WRITE_THROUGH : 0);
   if (!MoveFileExW(temp.c_str(), target.c_str(), move)) {
     const DWORD error = GetLastError();
@@ -204,7 +249,9 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   return {};
 }
 
-WriteResult write_in_place(std::string_view name, std::string_view bytes, bool single_link_only, int dir) {
+WriteResult write_in_place(std::string_view name, std::string_view bytes, const InPlaceOptions& options,
+                           int dir) {
+  HoldEndingSignals hold;
   const std::wstring target = path_in(dir, name);
   HANDLE h = open_existing(target, GENERIC_READ | GENERIC_WRITE, false);
   if (h == INVALID_HANDLE_VALUE) return failed(GetLastError());
@@ -216,16 +263,21 @@ WriteResult write_in_place(std::string_view name, std::string_view bytes, bool s
   }
   if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
     CloseHandle(h);
-    return WriteResult{ELOOP};
+    return WriteResult{options.expect ? WriteResult::kNotTheFileRead : ELOOP};
   }
-  if (single_link_only && facts.links > 1) {
+  if (options.expect && facts.identity() != *options.expect) {
+    CloseHandle(h);
+    return WriteResult{WriteResult::kNotTheFileRead};
+  }
+  if (options.single_link_only && facts.links > 1) {
     CloseHandle(h);
     return WriteResult{EMLINK};
   }
   // The old bytes are kept to be put back when the write fails half way.
   std::string old(static_cast<std::size_t>(facts.size), '\0');
   DWORD got = 0;
-  if (!old.empty() && (!ReadFile(h, old.data(), static_cast<DWORD>(old.size()), &got, nullptr) || got != old.size())) {
+  if (!old.empty() &&
+      (!ReadFile(h, old.data(), static_cast<DWORD>(old.size()), &got, nullptr) || got != old.size())) {
     CloseHandle(h);
     return failed(GetLastError());
   }
@@ -242,6 +294,7 @@ WriteResult write_in_place(std::string_view name, std::string_view bytes, bool s
   bool ok = write_all(h, bytes);
   DWORD error = ok ? 0 : GetLastError();
   if (ok) {
+    moment(WriteMoment::InPlaceWritten);
     length.QuadPart = static_cast<LONGLONG>(bytes.size());
     ok = SetFilePointerEx(h, length, nullptr, FILE_BEGIN) && SetEndOfFile(h) && FlushFileBuffers(h);
     if (!ok) error = GetLastError();

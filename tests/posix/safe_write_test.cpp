@@ -2,18 +2,26 @@
 // The one way a file is written, on real files in a temporary directory.
 #include "platform/safe_write.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/ending_signals.h"
+#include "platform/replacing_output.h"
+#include "tests/platform/expecting_write.h"
 #include "tests/platform/temp_dir.h"
 
 namespace platform {
@@ -57,6 +65,39 @@ int in_child(Body body) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// What a shell command prints; empty when it fails.
+std::string shell(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  return ::pclose(p) == 0 ? out : std::string();
+}
+
+// The access list and the extended attributes of a file as the tools show
+// them (the file's name left out).
+std::string carried(const std::string& name) {
+  return shell("getfacl -cp '" + name + "'") + shell("getfattr -d -m - '" + name + "' | tail -n +2");
+}
+
+struct stat stat_of(const std::string& name) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
+  return st;
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr uid_t kDaemon = 1;
+
+// Becomes another user (with that user's own groups) for the rest of a child
+// process.
+bool become(uid_t user, gid_t group) {
+  const gid_t groups[] = {group};
+  return ::setgroups(1, groups) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
 }
 
 class SafeWriteTest : public ::testing::Test {
@@ -105,7 +146,8 @@ TEST_F(SafeWriteTest, SymbolicLinkIsRefusedOrItsTargetReplacedAsAsked) {
   EXPECT_EQ(content("sub/data.eds"), "old data");
   EXPECT_TRUE(fs::is_symlink("link.eds"));
 
-  const ReplaceOptions follow{Links::ReplaceTarget};
+  ReplaceOptions follow;
+  follow.links = Links::ReplaceTarget;
   ASSERT_TRUE(replace_file("chain.eds", "new data", follow).ok());
   EXPECT_TRUE(fs::is_symlink("chain.eds"));
   EXPECT_TRUE(fs::is_symlink("link.eds"));
@@ -230,7 +272,8 @@ TEST_F(SafeWriteTest, ClosedDirectoryWritesInPlaceOnlyWhenAllowedAndUnlinked) {
   const int status = in_child([user] {
     if (::geteuid() != user && (::setgid(user) != 0 || ::setuid(user) != 0)) return 90;
     if (replace_file("closed/x.log", "new log").error != EACCES) return 91;
-    const ReplaceOptions allowed{Links::Refuse, true};
+    ReplaceOptions allowed;
+    allowed.in_place_when_directory_is_closed = true;
     if (replace_file("closed/linked.log", "new log", allowed).error != EACCES) return 92;
     if (replace_file("closed/new.log", "new log", allowed).error != EACCES) return 93;
     if (!replace_file("closed/x.log", "new log", allowed).ok()) return 94;
@@ -241,6 +284,253 @@ TEST_F(SafeWriteTest, ClosedDirectoryWritesInPlaceOnlyWhenAllowedAndUnlinked) {
   EXPECT_EQ(content("closed/x.log"), "new log");
   EXPECT_EQ(content("closed/other.eds"), "data");
   EXPECT_EQ(entries("closed"), (std::set<std::string>{"linked.log", "other.eds", "x.log"}));
+}
+
+// The rewritten file keeps its access list and its extended attributes, and
+// takes none it did not have: a directory's default list would give the
+// new file one.
+TEST_F(SafeWriteTest, AccessListsAndAttributesAreKept) {
+  fs::create_directory("d");
+  put("d/listed.eds", "old");
+  put("d/plain.eds", "old");
+  if (shell("setfacl -m u:daemon:--- d/listed.eds && setfattr -n user.note -v kept d/listed.eds && echo ok")
+          .empty() ||
+      shell("setfacl -d -m u:daemon:rwx d && echo ok").empty())
+    GTEST_SKIP() << "no access lists or user attributes on this file system, or no setfacl/setfattr";
+  for (const char* name : {"d/listed.eds", "d/plain.eds"}) {
+    const std::string before = carried(name);
+    ASSERT_FALSE(before.empty()) << name;
+    const ino_t inode = inode_of(name);
+    ASSERT_TRUE(replace_file(name, "new bytes").ok()) << name;
+    EXPECT_EQ(content(name), "new bytes");
+    EXPECT_EQ(carried(name), before) << name;
+    EXPECT_NE(inode_of(name), inode) << name << ": written by a new file";
+  }
+  EXPECT_NE(carried("d/listed.eds").find("user:daemon:---"), std::string::npos);
+  EXPECT_NE(carried("d/listed.eds").find("user.note=\"kept\""), std::string::npos);
+  EXPECT_EQ(carried("d/plain.eds").find("daemon"), std::string::npos);
+  EXPECT_EQ(entries("d"), (std::set<std::string>{"listed.eds", "plain.eds"}));
+}
+
+// Owner and group stay as they were, whoever writes: by a new file where
+// the writer may give it them, else by a write in place. The data files and
+// the logs alike, and their access lists and attributes with them.
+TEST_F(SafeWriteTest, OwnerAndGroupAreKeptOrTheFileIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of other users";
+  struct Case {
+    const char* what;
+    uid_t writer;
+    gid_t writer_group;
+    gid_t dir_group;
+    mode_t dir_mode;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"root's file in a set-group-id directory", 0, 0, kDaemon, 02775, 0, 0, 0640, false},
+      {"group member's write to root's file", kNobody, kNogroup, kNogroup, 02775, 0, kNogroup, 0664, true},
+      {"another user's file", kNobody, kNogroup, 0, 0777, kDaemon, kDaemon, 0666, true},
+      {"own file in another group's set-group-id directory", kNobody, kNogroup, kDaemon, 02777, kNobody,
+       kNogroup, 0644, false},
+      {"own file of a group the writer is not in", kNobody, kNogroup, 0, 0777, kNobody, kDaemon, 0644, true},
+  };
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  const bool lists = !shell("setfacl --version").empty();
+  int n = 0;
+  for (const Case& c : cases) {
+    for (bool log : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (log ? ", a log" : ", a data file"));
+      const std::string dir = "d" + std::to_string(++n);
+      const std::string name = dir + (log ? "/x.log" : "/x.eds");
+      fs::create_directory(dir);
+      ASSERT_EQ(::chown(dir.c_str(), 0, c.dir_group), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), c.dir_mode), 0);
+      put(name, "old line\r\nold tail\r\n");
+      ASSERT_EQ(::chown(name.c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(::chmod(name.c_str(), c.mode), 0);
+      if (lists) shell("setfacl -m u:daemon:--- " + name + " && setfattr -n user.note -v kept " + name);
+      const std::string before = lists ? carried(name) : "";
+      const ino_t inode = inode_of(name);
+
+      const int status = in_child([&] {
+        if (c.writer != 0 && !become(c.writer, c.writer_group)) return 90;
+        if (!log) return replace_file(name, "new\r\n").ok() ? 0 : 91;
+        auto out = replacing_output(AT_FDCWD, name);
+        return out->write("new\r\n") && out->close() ? 0 : 92;
+      });
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(content(name), "new\r\n");
+      const struct stat st = stat_of(name);
+      EXPECT_EQ(st.st_uid, c.owner);
+      EXPECT_EQ(st.st_gid, c.group);
+      EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+      EXPECT_EQ(st.st_ino == inode, c.in_place);
+      if (lists) {
+        EXPECT_EQ(carried(name), before);
+      }
+      EXPECT_EQ(entries(dir).size(), 1u) << "no file left beside it";
+    }
+  }
+}
+
+// A file whose owner a new file cannot take, with other hard links, would be
+// written through them in place: refused, every name keeps its bytes.
+TEST_F(SafeWriteTest, LinkedFileOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of other users";
+  ASSERT_EQ(::chmod(".", 0777), 0);
+  put("x.log", "data");
+  ASSERT_EQ(::link("x.log", "y.eds"), 0);
+  ASSERT_EQ(::chown("x.log", kDaemon, kDaemon), 0);
+  ASSERT_EQ(::chmod("x.log", 0666), 0);
+  const int status = in_child([] {
+    if (!become(kNobody, kNogroup)) return 90;
+    return replace_file("x.log", "findings").error == WriteResult::kOwnerNotKept ? 0 : 91;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(content("y.eds"), "data");
+  EXPECT_EQ(entries(), (std::set<std::string>{"x.log", "y.eds"}));
+}
+
+// The file written is the one read: another file, or a symbolic link, put
+// at its name meanwhile, or a change of its bytes, refuses the write, and
+// nothing is written anywhere.
+TEST_F(SafeWriteTest, OnlyTheFileReadIsWritten) {
+  struct Case {
+    const char* what;
+    void (*meanwhile)();
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"untouched", [] {}, false},
+      {"untouched, in place", [] {}, true},
+      {"a link to another file of the same bytes",
+       [] {
+         ASSERT_EQ(::unlink("x.eds"), 0);
+         fs::create_symlink("other.eds", "x.eds");
+       },
+       false},
+      {"a link, in place",
+       [] {
+         ASSERT_EQ(::unlink("x.eds"), 0);
+         fs::create_symlink("other.eds", "x.eds");
+       },
+       true},
+      {"another file renamed over it", [] { ASSERT_EQ(::rename("copy.eds", "x.eds"), 0); }, false},
+      {"another file renamed over it, in place", [] { ASSERT_EQ(::rename("copy.eds", "x.eds"), 0); }, true},
+      {"its bytes written over", [] { put("x.eds", "olD data"); }, false},
+      {"removed", [] { ASSERT_EQ(::unlink("x.eds"), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"x.eds", "other.eds", "copy.eds"}) put(f, "old data");
+    FileFacts read;
+    ASSERT_EQ(file_facts(AT_FDCWD, "x.eds", true, read), 0);
+    c.meanwhile();
+    const WriteResult r = write_expecting("x.eds", "new data", read, c.in_place);
+    const bool untouched = std::string(c.what).rfind("untouched", 0) == 0;
+    if (untouched) {
+      EXPECT_TRUE(r.ok()) << r.reason();
+      EXPECT_EQ(content("x.eds"), "new data");
+    } else {
+      EXPECT_EQ(r.error, WriteResult::kNotTheFileRead) << r.reason();
+      EXPECT_NE(content("x.eds"), "new data");
+    }
+    EXPECT_EQ(content("other.eds"), "old data");
+    for (const std::string& e : entries()) EXPECT_NE(e[0], '.') << e;
+    for (const std::string& e : entries()) fs::remove(e);
+  }
+}
+
+// An ending signal that comes while a write is between states waits until
+// the file is whole, then ends the program as it would have: by its default
+// action, or by the handler the program had. No temporary file is left, and
+// the file holds all of its new bytes.
+WriteMoment g_signal_at;
+int g_signal;
+void send_signal(WriteMoment m) {
+  if (m != g_signal_at) return;
+  ::kill(::getpid(), g_signal);
+  // Time for the signal to reach a thread that does not hold it off.
+  ::usleep(20000);
+}
+void own_handler(int) { ::_exit(77); }
+
+TEST_F(SafeWriteTest, EndingSignalDuringAWriteWaitsUntilTheFileIsWhole) {
+  struct Case {
+    const char* what;
+    WriteMoment at;
+    int signal;
+    bool linked;        // a hard link at the name: written in place
+    bool own_handler;   // the program has a handler of its own that ends it
+    bool other_thread;  // another thread runs that does not hold the signals off
+  };
+  const Case cases[] = {
+      {"TERM before the rename", WriteMoment::BeforeRename, SIGTERM, false, false, false},
+      {"HUP before the truncate of a linked file", WriteMoment::InPlaceWritten, SIGHUP, true, false, false},
+      {"INT before the rename, the program's handler", WriteMoment::BeforeRename, SIGINT, false, true, false},
+      {"QUIT before the truncate, the program's handler", WriteMoment::InPlaceWritten, SIGQUIT, true, true,
+       false},
+      {"TERM before the rename, another thread", WriteMoment::BeforeRename, SIGTERM, false, false, true},
+      {"TERM before the truncate, another thread", WriteMoment::InPlaceWritten, SIGTERM, true, false, true},
+  };
+  const std::string old_bytes = "old first line\r\n" + std::string(5000, 'o') + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("h.eds", old_bytes);
+    ::unlink("h2.eds");
+    if (c.linked) {
+      ASSERT_EQ(::link("h.eds", "h2.eds"), 0);
+    }
+    const int status = in_child([&] {
+      struct rlimit none {};
+      ::setrlimit(RLIMIT_CORE, &none);  // QUIT's default would leave a core
+      if (c.own_handler) {
+        struct sigaction a {};
+        a.sa_handler = own_handler;
+        sigemptyset(&a.sa_mask);
+        ::sigaction(c.signal, &a, nullptr);
+      }
+      std::thread other;
+      if (c.other_thread)
+        other = std::thread([] {
+          for (;;) ::pause();
+        });
+      g_signal_at = c.at;
+      g_signal = c.signal;
+      set_write_moment_hook(send_signal);
+      const WriteResult r = c.linked ? write_in_place("h.eds", "new\r\n") : replace_file("h.eds", "new\r\n");
+      return r.ok() ? 50 : 51;  // the signal should have ended the program first
+    });
+    EXPECT_EQ(status, c.own_handler ? 77 : 128 + c.signal);
+    const std::set<std::string> names =
+        c.linked ? std::set<std::string>{"h.eds", "h2.eds"} : std::set<std::string>{"h.eds"};
+    for (const std::string& name : names) EXPECT_EQ(content(name), "new\r\n") << name;
+    EXPECT_EQ(entries(), names);
+  }
+}
+
+// A registered scratch file is removed when an ending signal ends the
+// program, and left when the program ends on its own; a hold defers the
+// signal until it ends.
+TEST_F(SafeWriteTest, RegisteredFileIsRemovedAtAnEndingSignal) {
+  for (bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "signalled" : "ended on its own");
+    put("scratch", "a copy of standard input");
+    const int status = in_child([signalled] {
+      RemovedOnEndingSignal scratch(AT_FDCWD, "scratch");
+      if (!scratch.registered()) return 90;
+      {
+        HoldEndingSignals hold;
+        if (signalled) ::kill(::getpid(), SIGTERM);
+        if (!fs::exists("scratch")) return 91;  // the signal waits for the hold
+      }
+      return 0;
+    });
+    EXPECT_EQ(status, signalled ? 128 + SIGTERM : 0);
+    EXPECT_EQ(fs::exists("scratch"), !signalled);
+  }
 }
 
 }  // namespace

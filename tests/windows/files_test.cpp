@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +9,10 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/ending_signals.h"
 #include "platform/host_services.h"
+#include "platform/safe_write.h"
+#include "tests/platform/expecting_write.h"
 #include "tests/windows/temp_dir.h"
 
 namespace platform::windows {
@@ -41,7 +43,10 @@ std::string read_all(InputFile& in) {
 // name names. Such a character does not convert.
 TEST(NameConversion, NoBestFit) {
   Converter c;
-  for (const char* lacking : {"\xc2\xa5", "a\xc2\xa5" "b.eds", "\xc2\xa6", "\xc2\xac", "\xe2\x88\x95"})
+  for (const char* lacking : {"\xc2\xa5",
+                              "a\xc2\xa5"
+                              "b.eds",
+                              "\xc2\xa6", "\xc2\xac", "\xe2\x88\x95"})
     EXPECT_EQ(c.utf8_to_cp932(lacking), std::nullopt) << lacking;
   EXPECT_EQ(c.utf8_to_cp932("ドリル１.eds"), "\x83h\x83\x8a\x83\x8b\x82P.eds");
   EXPECT_EQ(c.utf8_to_cp932("～"), "\x81\x60");
@@ -133,6 +138,59 @@ TEST(HostFiles, LogThroughALinkIsRefused) {
   ASSERT_TRUE(log->write("log"));
   EXPECT_EQ(log->close(), !shown_as_link);
   EXPECT_EQ(get("u1.eds"), "data");
+}
+
+// The file written is the one read: another file put at its name, or its
+// bytes changed, refuse the write, also when it happens at the last moment;
+// the hold around the write lets it end.
+TEST(HostFiles, OnlyTheFileReadIsWritten) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  struct Case {
+    const char* what;
+    void (*meanwhile)();
+    bool in_place;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"untouched", [] {}, false, false},
+      {"untouched, in place", [] {}, true, false},
+      {"another file moved over it", [] { MoveFileExW(L"copy.eds", L"x.eds", MOVEFILE_REPLACE_EXISTING); },
+       false, true},
+      {"another file moved over it, in place",
+       [] { MoveFileExW(L"copy.eds", L"x.eds", MOVEFILE_REPLACE_EXISTING); }, true, true},
+      {"its bytes changed", [] { put("x.eds", "other bytes, longer"); }, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("x.eds", "old data");
+    put("copy.eds", "old data");
+    FileFacts read;
+    ASSERT_EQ(file_facts(AT_FDCWD, "x.eds", true, read), 0);
+    c.meanwhile();
+    const WriteResult r = write_expecting("x.eds", "new data", read, c.in_place);
+    EXPECT_EQ(r.error, c.refused ? WriteResult::kNotTheFileRead : 0) << r.reason();
+    EXPECT_EQ(get("x.eds") == "new data", !c.refused);
+  }
+  // At the last moment before the new file takes the name.
+  put("x.eds", "old data");
+  put("copy.eds", "old data");
+  FileFacts read;
+  ASSERT_EQ(file_facts(AT_FDCWD, "x.eds", true, read), 0);
+  set_write_moment_hook([](WriteMoment m) {
+    if (m == WriteMoment::BeforeRename) MoveFileExW(L"copy.eds", L"x.eds", MOVEFILE_REPLACE_EXISTING);
+  });
+  ReplaceOptions options;
+  options.expect = read.identity();
+  EXPECT_EQ(replace_file("x.eds", "new data", options).error, WriteResult::kNotTheFileRead);
+  set_write_moment_hook(nullptr);
+  EXPECT_EQ(get("x.eds"), "old data");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin", "x.eds"}));
+  RemovedOnEndingSignal scratch(AT_FDCWD, "x.eds");
+  EXPECT_TRUE(scratch.registered());
 }
 
 }  // namespace
