@@ -66,12 +66,30 @@ bool take_acting() {
   return g_holds.compare_exchange_strong(idle, kActing);
 }
 
-// Begins a hold; waits while an ending signal is being acted on.
+void act_on_pending();
+
+// True in the thread acting on a signal: a handler of the program's that
+// writes a file on its way out holds the signals off again without waiting
+// for itself.
+thread_local bool t_acting = false;
+
+void end_hold() {
+  if (g_holds.fetch_sub(1) - 1 == 0 && g_pending.load() != 0 && take_acting()) act_on_pending();
+}
+
+// Begins a hold. Once a signal waits, no new hold begins: the ones living
+// end, the signal is acted on, and only a program that goes on after it
+// begins this one.
 void begin_hold() {
+  if (t_acting) {
+    g_holds.fetch_add(1);
+    return;
+  }
   for (;;) {
-    if ((g_holds.fetch_add(1) & kActing) == 0) return;
-    g_holds.fetch_sub(1);
-    while (g_holds.load() & kActing) pause_briefly();
+    const unsigned before = g_holds.fetch_add(1);
+    if ((before & kActing) == 0 && g_pending.load() == 0) return;
+    end_hold();
+    while ((g_holds.load() & kActing) != 0 || g_pending.load() != 0) pause_briefly();
   }
 }
 
@@ -138,6 +156,7 @@ void act(siginfo_t* info, void* context) {
     g_holds.fetch_and(~kActing);
     return;
   }
+  t_acting = true;
   remove_registered();
   const struct sigaction previous = g_previous[sig];
   if (previous.sa_flags & SA_SIGINFO) {
@@ -159,9 +178,14 @@ void act(siginfo_t* info, void* context) {
   } else if (previous.sa_handler != SIG_IGN) {
     previous.sa_handler(sig);
   }
-  // The program's handler let it go on: writes may begin again.
+  // The program's handler let it go on: writes may begin again, and a
+  // signal that came meanwhile is acted on now.
+  t_acting = false;
   g_holds.fetch_and(~kActing);
+  if (g_pending.load() != 0 && take_acting()) act(nullptr, nullptr);
 }
+
+void act_on_pending() { act(nullptr, nullptr); }
 
 extern "C" void on_signal_while_writing(int sig, siginfo_t* info, void* context) {
   const int saved = errno;
@@ -203,7 +227,7 @@ HoldEndingSignals::HoldEndingSignals() {
 }
 
 HoldEndingSignals::~HoldEndingSignals() {
-  if (g_holds.fetch_sub(1) - 1 == 0 && g_pending.load() != 0 && take_acting()) act(nullptr, nullptr);
+  end_hold();
   // A signal that waited on this thread's mask comes now, and is acted on
   // at once.
   ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
@@ -216,6 +240,10 @@ namespace {
 void remove_one(int dir, const char* name) { DeleteFileW(windows::path_in(dir, name).c_str()); }
 
 void pause_briefly() { Sleep(1); }
+
+// The console's thread acts on the event; a hold that ends first leaves the
+// bit to it.
+void act_on_pending() { g_holds.fetch_and(~kActing); }
 
 // Runs on a thread of its own that the console starts for the event: it
 // waits for the holds to end, then lets the next handler (in the end the
@@ -245,7 +273,7 @@ HoldEndingSignals::HoldEndingSignals() {
   begin_hold();
 }
 
-HoldEndingSignals::~HoldEndingSignals() { g_holds.fetch_sub(1); }
+HoldEndingSignals::~HoldEndingSignals() { end_hold(); }
 
 #endif
 
