@@ -30,6 +30,7 @@ set(ECK_PLATFORM_ALL
   platform/charset.cpp
   platform/command_line.cpp
   platform/console.cpp
+  platform/ending_signals.cpp
   platform/errstream.cpp
   platform/host_files_shared.cpp
   platform/keyboard.cpp
@@ -45,10 +46,11 @@ set(ECK_PLATFORM_ALL
 set(ECK_PLATFORM_NATIVE
   platform/native/editor_start.cpp)
 
-# platform/posix_web/: POSIX and the page. safe_write.cpp is the file
-# writing the platform's core needs; the others are the host's files and
-# its arguments, paths and private directory.
+# platform/posix_web/: POSIX and the page. safe_write.cpp and
+# ending_signals.cpp are the file writing the platform's core needs; the
+# others are the host's files and its arguments, paths and private directory.
 set(ECK_PLATFORM_POSIX_WEB_CORE
+  platform/posix_web/ending_signals.cpp
   platform/posix_web/safe_write.cpp)
 set(ECK_PLATFORM_POSIX_WEB
   platform/posix_web/arguments.cpp
@@ -72,6 +74,7 @@ set(ECK_PLATFORM_POSIX
 # platform's core needs (conversion, file writing, UTF-16 names).
 set(ECK_PLATFORM_WINDOWS_CORE
   platform/windows/charset.cpp
+  platform/windows/ending_signals.cpp
   platform/windows/safe_write.cpp
   platform/windows/wide.cpp)
 set(ECK_PLATFORM_WINDOWS
