@@ -5,6 +5,8 @@
 // same on every host.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,19 +26,28 @@ inline constexpr char kSeparator = '/';
 int read_file(const std::string& name, bool follow, std::string& out);
 
 // A new file holding bytes, made only where no file was; writable false
-// makes it read-only. No one but the user may read it.
-bool write_new(const std::string& path, std::string_view bytes, bool writable);
+// makes it read-only. No one but the user may read it. 0, or the errno
+// value of the failure.
+int write_new(const std::string& path, std::string_view bytes, bool writable);
 
 // A new directory readable by the user alone, under base (or, where the host
 // has one temporary directory of the user's own, under that); empty, with
-// errno set, when none could be made.
-std::string make_private_directory(const std::string& base);
+// errno set, when none could be made. beside_file: base is the directory of
+// a data file, where the directory is made hidden; a host whose directories
+// there cannot be made the user's alone makes none.
+std::string make_private_directory(const std::string& base, bool beside_file = false);
+
+// The bytes the user may still write on the file system that holds path;
+// nothing when the host cannot tell.
+std::optional<std::uint64_t> free_space(const std::string& path);
 
 // A directory inside the private one, for a second copy of the same name.
 bool make_directory(const std::string& path);
 
 // A new empty file whose name begins with prefix, for a file's old text;
-// empty when none could be made.
+// empty, with errno set, when none could be made. A name that would be too
+// long for the file system is made from a shorter part of the prefix's
+// last component.
 std::string make_keeping_file(const std::string& prefix);
 
 void remove_file(const std::string& path);

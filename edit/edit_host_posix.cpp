@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -41,32 +43,57 @@ int read_file(const std::string& name, bool follow, std::string& out) {
   return err;
 }
 
-bool write_new(const std::string& path, std::string_view bytes, bool writable) {
+int write_new(const std::string& path, std::string_view bytes, bool writable) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, writable ? 0600 : 0400);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
+  if (fd < 0) return errno;
+  int err = 0;
+  while (err == 0 && !bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0)
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      ok = false;
+    else if (n < 0 && errno != EINTR)
+      err = errno;
+    else if (n == 0)
+      err = EIO;
   }
-  return ::close(fd) == 0 && ok;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
 }
 
-std::string make_private_directory(const std::string& base) {
-  std::string tmpl = (base.empty() ? std::string("/tmp") : base) + "/eck-edit-XXXXXX";
+std::string make_private_directory(const std::string& base, bool beside_file) {
+  std::string tmpl = (base.empty() ? std::string("/tmp") : base) + (beside_file ? "/.eck-edit-XXXXXX" : "/eck-edit-XXXXXX");
   return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+std::optional<std::uint64_t> free_space(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 bool make_directory(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
 std::string make_keeping_file(const std::string& prefix) {
-  std::string name = prefix + "~XXXXXX";
-  const int fd = ::mkstemp(name.data());
+  constexpr std::string_view kSuffix = "~XXXXXX";
+  std::string name = prefix + std::string(kSuffix);
+  int fd = ::mkstemp(name.data());
+  if (fd < 0 && errno == ENAMETOOLONG) {
+    // The file's own name leaves no room for the suffix: a shorter part of
+    // it, cut where a character begins, still tells whose text it holds.
+    const std::size_t slash = prefix.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : prefix.substr(0, slash + 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const long most = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::size_t room = (most > 0 ? static_cast<std::size_t>(most) : 255) - kSuffix.size();
+    std::size_t cut = std::min(room, prefix.size() - start);
+    while (cut > 0 && (static_cast<unsigned char>(prefix[start + cut]) & 0xC0) == 0x80) --cut;
+    if (cut == 0) {
+      errno = ENAMETOOLONG;
+      return {};
+    }
+    name = prefix.substr(0, start + cut) + std::string(kSuffix);
+    fd = ::mkstemp(name.data());
+  }
   if (fd < 0) return {};
   ::close(fd);
   return name;

@@ -21,6 +21,9 @@ int errno_of(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
       return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
     default:
       return EIO;
   }
@@ -54,23 +57,41 @@ int read_file(const std::string& name, bool follow, std::string& out) {
   return err;
 }
 
-bool write_new(const std::string& path, std::string_view bytes, bool writable) {
+int write_new(const std::string& path, std::string_view bytes, bool writable) {
   HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          writable ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  int err = 0;
+  while (err == 0 && !bytes.empty()) {
     DWORD done = 0;
     const DWORD want = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
-    ok = WriteFile(h, bytes.data(), want, &done, nullptr) && done > 0;
-    if (ok) bytes.remove_prefix(done);
+    if (!WriteFile(h, bytes.data(), want, &done, nullptr))
+      err = errno_of(GetLastError());
+    else if (done == 0)
+      err = EIO;
+    else
+      bytes.remove_prefix(done);
   }
-  return CloseHandle(h) && ok;
+  if (!CloseHandle(h) && err == 0) err = errno_of(GetLastError());
+  return err;
 }
 
 // Under the user's own temporary directory: a new directory there gets the
-// default access of its creator, the user's alone.
-std::string make_private_directory(const std::string&) { return platform::make_private_directory("eck-edit"); }
+// default access of its creator, the user's alone. One beside a data file
+// would take the access its directory hands down, so none is made there.
+std::string make_private_directory(const std::string&, bool beside_file) {
+  if (beside_file) {
+    errno = EACCES;
+    return {};
+  }
+  return platform::make_private_directory("eck-edit");
+}
+
+std::optional<std::uint64_t> free_space(const std::string& path) {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(widen(path).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
+}
 
 bool make_directory(const std::string& path) {
   return CreateDirectoryW(widen(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;

@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "edit/edit_editor.h"
@@ -54,6 +56,8 @@ struct Work {
   bool data = false;         // written at a symbolic link's target
   bool present = false;      // false for a file that is not there yet
   bool writable = true;
+  platform::FileFacts loaded;  // the file as it was loaded (a data file's link followed)
+  bool link_at_load = false;   // a symbolic link stood at the name
   std::string original;      // its bytes when the copy was made
   FileLines lines;
   std::string copy;          // the working copy's path
@@ -71,6 +75,10 @@ int load(Work& w) {
     w.present = false;
     return 0;
   }
+  if (err == 0 && w.data) {
+    platform::FileFacts own;
+    w.link_at_load = platform::file_facts(AT_FDCWD, w.name, false, own) == 0 && host::is_link(w.name, own);
+  }
   if (err == 0 && !w.data && host::is_link(w.name, facts)) {
     // A companion behind a symbolic link is shown as the link's target
     // reads, and never written.
@@ -80,6 +88,7 @@ int load(Work& w) {
   if (err == 0) err = read_file(w.name, true, w.original);
   if (err != 0) return err;
   w.present = true;
+  w.loaded = facts;
   w.writable = w.writable && host::may_write(w.name, facts);
   w.lines = split_lines(w.original);
   return 0;
@@ -90,7 +99,7 @@ int load(Work& w) {
 // numbered directory inside.
 class CopyDir {
  public:
-  explicit CopyDir(const std::string& base) : path_(host::make_private_directory(base)) {}
+  CopyDir(const std::string& base, bool beside_file) : path_(host::make_private_directory(base, beside_file)) {}
   bool ok() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 
@@ -135,6 +144,23 @@ bool run_editor(const Session& s, const std::vector<std::string>& files) {
   return false;
 }
 
+// Why an edited copy may be cut short, or empty when nothing says so. An
+// editor that runs out of room while it saves may leave the copy cut and
+// still end well (and the user may quit without saving after the error):
+// a file system of the copies that is full now, or one with less room left
+// than the copy's size while the copy has lost the line end its file's last
+// line had, tells of such a save.
+std::string why_maybe_cut(const Work& w, const std::string& copy_dir) {
+  constexpr std::uint64_t kFull = 4096;  // less than a block of most file systems
+  const std::optional<std::uint64_t> room = host::free_space(copy_dir);
+  if (!room) return {};
+  if (*room < kFull) return "the file system of the working copies is full";
+  const bool had_end = !w.lines.lines.empty() && !w.lines.ends.back().empty();
+  if (had_end && !w.edited.empty() && w.edited.back() != '\n' && *room < w.edited.size())
+    return "it has lost the line end of its last line, and the file system of the working copies is nearly full";
+  return {};
+}
+
 // The question after a change that cannot be written: true to edit again.
 // An answer that cannot be read leaves the files as they were.
 bool ask_edit_again(const Session& s) {
@@ -152,26 +178,47 @@ bool ask_edit_again(const Session& s) {
   }
 }
 
-// A file with other hard links is written over in place, so that every name
-// sees the new text. Its old bytes are first kept in a file of their own
-// beside it (or, where its directory takes no new file, among the copies),
-// flushed to the disk, and removed only once the new bytes are all written.
-// file is the file's own name: for a data file reached through a symbolic
-// link, the name the link leads to.
-bool write_linked(const Session& s, const Work& w, const std::string& file, const std::string& copy_dir) {
-  std::string backup = host::make_keeping_file(file);
-  if (backup.empty()) backup = host::make_keeping_file(copy_dir + host::kSeparator + base_name(w.name));
-  if (backup.empty()) {
-    say(s, w.name + " was not written: no room for a copy of its old text");
-    return false;
-  }
-  platform::WriteResult r = platform::replace_file(backup, w.original);
-  if (!r.ok()) {
+// The directory a file is in, as a name to make files in.
+std::string directory_of(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(platform::host_path(name), ec);
+  std::string dir = platform::host_string((ec ? platform::host_path(name) : whole).parent_path());
+  return dir.empty() ? std::string(".") : dir;
+}
+
+// A new file holding bytes, for a file's old text: beside the file when its
+// directory takes it, else among the copies (a closed directory, a full
+// disk). The errno value of the last failure when neither does.
+std::string keep_old_text(const Work& w, const std::string& file, const std::string& copy_dir, int& err) {
+  err = 0;
+  for (const std::string& prefix : {file, copy_dir + host::kSeparator + base_name(w.name)}) {
+    std::string backup = host::make_keeping_file(prefix);
+    if (backup.empty()) {
+      err = errno;
+      continue;
+    }
+    const platform::WriteResult r = platform::replace_file(backup, w.original);
+    if (r.ok()) return backup;
     host::remove_file(backup);
-    say(s, w.name + " was not written: its old text could not be kept (" + r.reason() + ")");
+    err = r.error;
+  }
+  return {};
+}
+
+// A file with other hard links, or in a directory that takes no new file,
+// is written over in place, so that every name sees the new text. Its old
+// bytes are first kept in a file of their own (see keep_old_text), flushed
+// to the disk, and removed only once the new bytes are all written. file is
+// the file's own name: for a data file reached through a symbolic link, the
+// name the link leads to.
+bool write_in_place(const Session& s, const Work& w, const std::string& file, const std::string& copy_dir) {
+  int err = 0;
+  const std::string backup = keep_old_text(w, file, copy_dir, err);
+  if (backup.empty()) {
+    say(s, w.name + " was not written: its old text could not be kept (" + platform::WriteResult{err}.reason() + ")");
     return false;
   }
-  r = platform::write_in_place(file, w.next);
+  const platform::WriteResult r = platform::write_in_place(file, w.next);
   if (!r.ok()) {
     std::string now;
     if (read_file(file, true, now) == 0 && now == w.original) {
@@ -186,10 +233,31 @@ bool write_linked(const Session& s, const Work& w, const std::string& file, cons
   return true;
 }
 
+// Why the file at the name is no longer the one that was loaded, or empty
+// when it still is: its identity (device and inode) and, for a data file,
+// whether a symbolic link stands at the name, as they were at the load.
+std::string not_the_loaded_file(const Work& w) {
+  platform::FileFacts own;
+  const int err = platform::file_facts(AT_FDCWD, w.name, false, own);
+  if (err != 0) return std::strerror(err);
+  if (host::is_link(w.name, own) && !w.link_at_load) return "a symbolic link took its place";
+  platform::FileFacts now = own;
+  if (w.link_at_load && platform::file_facts(AT_FDCWD, w.name, true, now) != 0)
+    return "its symbolic link leads nowhere now";
+  if (!platform::same_file(now, w.loaded)) return "another file took its place";
+  return {};
+}
+
 bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   if (!w.writable) {
     say(s, w.name + (w.data ? " is read-only" : " is read-only or a symbolic link") + "; it was not written");
     return false;
+  }
+  if (w.present) {
+    if (const std::string why = not_the_loaded_file(w); !why.empty()) {
+      say(s, w.name + " is not the file that was loaded (" + why + "); it was not written");
+      return false;
+    }
   }
   // A file that another program changed meanwhile keeps that change.
   std::string now;
@@ -199,14 +267,25 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
     return false;
   }
   platform::FileFacts facts;
-  if (w.data && w.present && platform::file_facts(AT_FDCWD, w.name, true, facts) == 0 && facts.links > 1) {
+  if (w.present && platform::file_facts(AT_FDCWD, w.name, w.data, facts) == 0 && !host::may_write(w.name, facts)) {
+    say(s, w.name + " was made read-only while it was edited; it was not written");
+    return false;
+  }
+  std::string file = w.name;
+  if (w.data && w.link_at_load) {
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::canonical(platform::host_path(w.name), ec);
-    return write_linked(s, w, ec ? w.name : platform::host_string(target), copy_dir);
+    if (!ec) file = platform::host_string(target);
   }
+  if (w.data && w.present && facts.links > 1) return write_in_place(s, w, file, copy_dir);
   platform::ReplaceOptions options;
   if (w.data) options.links = platform::Links::ReplaceTarget;
   const platform::WriteResult r = platform::replace_file(w.name, w.next, options);
+  // A directory that takes no new file: the file itself may still be
+  // written, in place and with its old text kept first, as a file with
+  // other links is.
+  if ((r.error == EACCES || r.error == EPERM) && w.present && (w.data || facts.links <= 1))
+    return write_in_place(s, w, file, copy_dir);
   if (!r.ok()) {
     say(s, w.name + " was not written (" + r.reason() + ")");
     return false;
@@ -242,7 +321,27 @@ int run_session(const Session& s) {
     }
   }
 
-  CopyDir dir(s.temp_base);
+  // The copies go where they have room: an editor that runs out of room
+  // while it saves may leave a copy cut short and still end well. Twice
+  // their size leaves room for the editor's own backup or swap file.
+  std::uint64_t copies_size = 0;
+  for (Work& w : works) {
+    w.copy_bytes = copy_text(w.lines);
+    copies_size += w.copy_bytes.size();
+  }
+  const std::string data_dir = directory_of(works[0].name);
+  auto has_room = [&](const std::string& where) {
+    const std::optional<std::uint64_t> room = host::free_space(where);
+    return !room || *room >= 2 * copies_size;
+  };
+  CopyDir dir = [&] {
+    if (!has_room(s.temp_base) && has_room(data_dir)) {
+      // Hidden, beside the data file.
+      CopyDir there(data_dir, true);
+      if (there.ok()) return there;
+    }
+    return CopyDir(s.temp_base, false);
+  }();
   if (!dir.ok()) {
     say(s, "cannot make a directory for the working copies in " + s.temp_base + ": " + std::strerror(errno));
     return 2;
@@ -250,18 +349,19 @@ int run_session(const Session& s) {
   std::vector<std::string> copies;
   for (Work& w : works) {
     w.copy = dir.place(w.name);
-    w.copy_bytes = copy_text(w.lines);
-    if (w.copy.empty() || !host::write_new(w.copy, w.copy_bytes, w.writable)) {
-      say(s, "cannot write the working copy " + w.copy);
-      w.copy.clear();
-      dir.tidy(works);
+    const int err = w.copy.empty() ? errno : host::write_new(w.copy, w.copy_bytes, w.writable);
+    if (err != 0) {
+      say(s, "cannot write the working copy " + (w.copy.empty() ? dir.path() : w.copy) + ": " + std::strerror(err));
+      dir.tidy(works);  // what was made of it goes with the directory
       return 2;
     }
     copies.push_back(w.copy);
   }
 
   int status = 0;
+  bool cut = false;
   for (;;) {
+    cut = false;
     if (!run_editor(s, copies)) {
       status = 1;
       for (Work& w : works) {
@@ -282,6 +382,12 @@ int run_session(const Session& s) {
         w.edited = w.copy_bytes;
       }
       if (w.edited == w.copy_bytes) continue;
+      if (const std::string why = why_maybe_cut(w, dir.path()); !why.empty()) {
+        say(s, w.name + " was not written: " + why + ", so the editor may not have saved its copy whole");
+        w.keep_copy = true;
+        cut = true;
+        continue;
+      }
       Merged merged = merge_edit(w.lines, w.edited);
       for (const Unwritable& u : merged.problems) {
         say(s, base_name(w.name) + ", line " + std::to_string(u.line) + ": " + u.what +
@@ -300,6 +406,7 @@ int run_session(const Session& s) {
     break;
   }
 
+  if (cut) status = 1;
   for (Work& w : works) {
     if (!w.changed) continue;
     if (!write_back(s, w, dir.path())) {

@@ -3,6 +3,7 @@
 """Round trips through the built eck-edit with a scripted editor: what the
 editor is given, and the bytes each file holds afterwards."""
 
+import hashlib
 import json
 import os
 import resource
@@ -56,7 +57,7 @@ class EditTest(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_edit(self, files, plan, answers=b"", editor=None, env_extra=None, file_size_limit=None):
+    def run_edit(self, files, plan, answers=b"", editor=None, env_extra=None, file_size_limit=None, user=None):
         with open(self.path("plan.json"), "w") as f:
             json.dump(plan, f)
         env = {"PATH": os.environ["PATH"], "LC_ALL": "C.UTF-8", "TMPDIR": self.tmp,
@@ -66,6 +67,10 @@ class EditTest(unittest.TestCase):
         def limit():
             if file_size_limit is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, resource.RLIM_INFINITY))
+            if user is not None:
+                os.setgroups([])
+                os.setgid(user)
+                os.setuid(user)
         r = subprocess.run([ECK_EDIT, *files], cwd=self.dir, env=env, input=answers, capture_output=True,
                            preexec_fn=limit)
         seen_path = self.path("seen.json")
@@ -280,6 +285,173 @@ class Links(EditTest):
         os.link(self.path("d.eds"), self.path("d.log"))
         self.assertEqual(self.run_edit(["d.eds", "d.log"], [step((1, "put", 0, "log\n"))]), 0, self.err)
         self.assertEqual((self.read("d.eds"), self.read("d.log")), (DRILL, b"log\r\n"))
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+# Lines of ASCII and Japanese text: the copy is some 22 KiB, and twice that
+# fits a 64 KiB file system.
+MANY_LINES = b"".join(b"%03d " % i + sjis("りんご") + b" apple orange grape\r\n" for i in range(700))
+# A shell command that fills the file system of DIR up to KEEP bytes free.
+FILL = 'head -c 1G /dev/zero > "{dir}/fill" 2>/dev/null; truncate -s -{keep} "{dir}/fill"'
+AS_NOBODY = 65534
+
+
+class NothingLost(EditTest):
+    """The data file keeps its bytes whenever the copy may be cut, the name
+    no longer leads to the file loaded, or the file cannot be written whole;
+    and it is written where only its own room or rights allow."""
+
+    def small_fs(self, path):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs the superuser")
+        os.makedirs(path, exist_ok=True)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", path],
+                          capture_output=True).returncode != 0:
+            self.skipTest("no small file system can be mounted")
+        self.addCleanup(subprocess.run, ["umount", "-l", path])
+
+    def as_nobody(self, *paths):
+        """The paths (and the test's directory, where the editor keeps what
+        it saw) made the ordinary user's; the editor that user can run."""
+        if os.geteuid() != 0 or not os.access("/usr/bin/python3", os.X_OK):
+            self.skipTest("an ordinary user is needed, and only the superuser can become one")
+        for p in (self.dir, *paths):
+            os.chown(p, AS_NOBODY, AS_NOBODY)
+        os.chmod(self.dir, 0o755)
+        return f"/usr/bin/python3 {EDITOR_SCRIPT}"
+
+    def test_a_copy_the_editor_may_not_have_saved_whole_is_kept_and_not_written(self):
+        self.small_fs(self.tmp)
+        mended = MANY_LINES.replace(b"000 ", b"new ")
+        # The editor's save cut short where another program took the room.
+        cut = 'truncate -s 9999 "$COPY"'
+        # name, what happens on the copies' file system after the change,
+        # expected status, the data file's bytes after, the message
+        cases = [
+            ("full, the copy cut", [cut, FILL.format(dir=self.tmp, keep=0)], 1, MANY_LINES, "is full"),
+            ("full, the copy whole", [FILL.format(dir=self.tmp, keep=0)], 1, MANY_LINES, "is full"),
+            ("nearly full, the copy cut mid-line", [cut, FILL.format(dir=self.tmp, keep="8K")], 1, MANY_LINES,
+             "lost the line end of its last line"),
+            ("nearly full, the copy whole", [FILL.format(dir=self.tmp, keep="8K")], 0, mended, ""),
+        ]
+        for name, commands, status, expected, message in cases:
+            with self.subTest(name):
+                self.put("d.eds", MANY_LINES)
+                plan = [step((0, "set", 1, "new " + "りんご apple orange grape"),
+                             *[(0, "sh", 0, c) for c in commands])]
+                self.assertEqual(self.run_edit(["d.eds"], plan), status, self.err)
+                self.assertEqual(sha256(self.path("d.eds")), hashlib.sha256(expected).hexdigest())
+                self.assertIn(message, self.err)
+                os.unlink(os.path.join(self.tmp, "fill"))
+                if status:
+                    kept = self.left_copies()
+                    self.assertEqual([os.path.basename(k) for k in kept], ["d.eds"])
+                    self.assertIn("is kept in " + os.path.join(self.tmp, kept[0]), self.err)
+                    shutil.rmtree(os.path.join(self.tmp, os.path.dirname(kept[0])))
+                self.assertEqual(self.left_copies(), [])
+
+    def test_copies_go_beside_the_data_file_when_the_temporary_directory_has_no_room(self):
+        self.small_fs(self.tmp)
+        subprocess.run(FILL.format(dir=self.tmp, keep="40K"), shell=True)
+        self.put("d.eds", MANY_LINES)
+        self.assertEqual(self.run_edit(["d.eds"], [step((0, "set", 1, "new"))]), 0, self.err)
+        copy = self.seen[0]["files"][0]
+        self.assertEqual(os.path.dirname(os.path.dirname(copy["name"])), self.dir)
+        self.assertTrue(os.path.basename(os.path.dirname(copy["name"])).startswith(".eck-edit-"))
+        self.assertEqual((copy["dir_mode"], copy["mode"]), (0o700, 0o600))
+        self.assertEqual(self.read("d.eds"), b"new\r\n" + MANY_LINES.split(b"\r\n", 1)[1])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["d.eds", "plan.json", "tmp"])
+
+    def test_a_name_that_no_longer_leads_to_the_file_loaded_is_not_written(self):
+        # name, what another program does to the name meanwhile, the message
+        cases = [
+            ("a symbolic link to a file of the same text",
+             "cp d.eds elsewhere.eds && ln -sf elsewhere.eds d.eds", "a symbolic link took its place"),
+            ("another file of the same text renamed over it",
+             "cp d.eds elsewhere.eds && cp d.eds new.eds && mv new.eds d.eds", "another file took its place"),
+            ("made read-only", "chmod 444 d.eds", "was made read-only while it was edited"),
+        ]
+        for name, command, message in cases:
+            with self.subTest(name):
+                self.put("d.eds", DRILL)
+                status = self.run_edit(["d.eds"], [step((0, "set", 7, "apple pear"), (0, "sh", 0, command))])
+                self.assertEqual(status, 1)
+                self.assertIn(f"d.eds {'was' if 'read-only' in name else 'is not the file'}", self.err)
+                self.assertIn(message, self.err)
+                for f in ("d.eds", "elsewhere.eds"):
+                    if os.path.exists(self.path(f)):
+                        self.assertEqual(sha256(self.path(f)), hashlib.sha256(DRILL).hexdigest(), f)
+                for f in ("d.eds", "elsewhere.eds"):
+                    if os.path.lexists(self.path(f)):
+                        os.unlink(self.path(f))
+                shutil.rmtree(self.tmp)
+                os.mkdir(self.tmp)
+        # The link's own target swapped: the file behind the link is
+        # another one now.
+        self.put("real.eds", DRILL)
+        os.symlink("real.eds", self.path("d.eds"))
+        status = self.run_edit(["d.eds"], [step((0, "set", 7, "apple pear"),
+                                                (0, "sh", 0, "cp real.eds other.eds && ln -sf other.eds d.eds"))])
+        self.assertEqual(status, 1)
+        self.assertIn("another file took its place", self.err)
+        self.assertEqual((self.read("real.eds"), self.read("other.eds")), (DRILL, DRILL))
+
+    def test_a_hard_linked_file_with_a_long_name_is_written(self):
+        name = "長" * 83 + ".eds"  # 253 bytes: the backup's suffix does not fit after it
+        self.put(name, DRILL)
+        os.link(self.path(name), self.path("other.eds"))
+        self.assertEqual(self.run_edit([name], [step((0, "set", 7, "apple pear"))]), 0, self.err)
+        mended = DRILL.replace(b"apple orange", b"apple pear")
+        self.assertEqual((self.read(name), self.read("other.eds")), (mended, mended))
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted([name, "other.eds", "plan.json", "tmp"]))
+
+    def test_the_old_text_is_kept_among_the_copies_when_the_data_disk_is_full(self):
+        data = self.path("data")
+        self.small_fs(data)
+        self.put("data/d.eds", DRILL)
+        os.link(self.path("data/d.eds"), self.path("data/other.eds"))
+        plan = [step((0, "set", 7, "apple pear"), (0, "sh", 0, FILL.format(dir=data, keep=0)))]
+        self.assertEqual(self.run_edit(["data/d.eds"], plan), 0, self.err)
+        mended = DRILL.replace(b"apple orange", b"apple pear")
+        self.assertEqual((self.read("data/d.eds"), self.read("data/other.eds")), (mended, mended))
+        self.assertEqual(sorted(os.listdir(data)), ["d.eds", "fill", "other.eds"])
+        self.assertEqual(self.left_copies(), [])
+
+    def test_a_file_in_a_directory_the_user_cannot_write_is_written_in_place(self):
+        # A directory of the superuser's; the file is the user's, with one
+        # name or with two.
+        closed = self.path("closed")
+        for linked in (False, True):
+            with self.subTest(linked=linked):
+                os.mkdir(closed, 0o755)
+                self.put("closed/d.eds", DRILL)
+                if linked:
+                    os.link(self.path("closed/d.eds"), self.path("closed/other.eds"))
+                editor = self.as_nobody(self.path("closed/d.eds"), self.tmp)
+                inode = os.stat(self.path("closed/d.eds")).st_ino
+                status = self.run_edit(["closed/d.eds"], [step((0, "set", 7, "apple pear"))], editor=editor,
+                                       user=AS_NOBODY)
+                self.assertEqual(status, 0, self.err)
+                mended = DRILL.replace(b"apple orange", b"apple pear")
+                self.assertEqual(self.read("closed/d.eds"), mended)
+                self.assertEqual(os.stat(self.path("closed/d.eds")).st_ino, inode)
+                if linked:
+                    self.assertEqual(self.read("closed/other.eds"), mended)
+                self.assertEqual(sorted(os.listdir(closed)), ["d.eds"] + (["other.eds"] if linked else []))
+                self.assertEqual(self.left_copies(), [])
+                shutil.rmtree(closed)
+
+    def test_a_working_copy_that_cannot_be_written_says_why(self):
+        self.put("d.eds", MANY_LINES)
+        self.assertEqual(self.run_edit(["d.eds"], [step()], file_size_limit=4096), 2)
+        self.assertRegex(self.err, r"cannot write the working copy .*/d\.eds: File too large")
+        self.assertEqual(self.seen, [])
+        self.assertEqual(self.read("d.eds"), MANY_LINES)
+        self.assertEqual(self.left_copies(), [])
 
 
 class Editors(EditTest):

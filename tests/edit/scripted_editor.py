@@ -8,12 +8,16 @@ A step: {"exit": N, "edits": [[file, op, line, text], ...]} where file is
 the index of the argument among the file arguments, op is "set", "insert"
 or "delete", and line counts from 1; "put" writes text as the whole file;
 "bom" puts a UTF-8 byte-order mark before the text, as some editors save;
-"touch_original" appends a byte to the path given as text."""
+"touch_original" appends a byte to the path given as text; "sh" runs text
+as a shell command in the plan's directory, with COPY set to the file's
+copy (what a program beside the editor does meanwhile, or an editor's own
+failure)."""
 
 import json
 import os
 import resource
 import stat
+import subprocess
 import sys
 
 # A test may give eck-edit a small file-size limit; the editor writes its
@@ -48,6 +52,10 @@ for index, op, line, text in step.get("edits", []):
     if op == "touch_original":
         with open(text, "ab") as f:
             f.write(b"!")
+        continue
+    if op == "sh":
+        subprocess.run(text, shell=True, check=True, cwd=os.path.dirname(plan_path),
+                       env=dict(os.environ, COPY=os.path.abspath(files[index])))
         continue
     name = files[index]
     with open(name, "rb") as f:
