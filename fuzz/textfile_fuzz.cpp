@@ -2,7 +2,8 @@
 // The reader of text files against the line rule taken one byte at a time:
 // whatever a file holds, however its reads are cut and whatever the buffer,
 // both must read the same lines, and passing a line over must end where
-// reading it does.
+// reading it does. The file's bytes read whole and read from memory must
+// give the same lines too.
 //
 // The first three bytes choose the most bytes one read of the file hands
 // out, the buffer size, and which lines are passed over rather than taken;
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -30,24 +32,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.read_size = read_size;
   files.files["d"] = content;
   platform::ScopedServices installed({.files = &files});
-  platform::TextInput in;
-  FUZZ_CHECK(in.open("d"));
-  platform::LineRule rule(content);
-  std::vector<char> buf(buf_size);
-  std::string want;
-  for (unsigned line = 0;; ++line) {
-    const bool more = rule.read(buf_size, want);
-    if (skips >> (line % 8) & 1) {
-      FUZZ_CHECK(in.skip_line(buf) == more);
-      if (!more) FUZZ_CHECK(buf[0] == 0);
+  platform::FileBytes whole;
+  FUZZ_CHECK(whole.load("d") == platform::FileBytes::Load::Read);
+  // Read as the file streams, then from memory, where a line taken is taken
+  // without a copy where it can be.
+  for (const bool memory : {false, true}) {
+    platform::TextInput in;
+    if (memory) {
+      in.open_bytes(whole.bytes());
     } else {
-      std::size_t length = 0;
-      FUZZ_CHECK(in.read_line(buf, length) == more);
-      FUZZ_CHECK(std::string(buf.data(), want.size()) == want && buf[want.size()] == 0);
-      FUZZ_CHECK(length == std::min(want.size(), want.find('\0')));
+      FUZZ_CHECK(in.open("d"));
     }
-    if (!more) break;
-    FUZZ_CHECK(line <= content.size());  // every line read takes at least one byte
+    platform::LineRule rule(content);
+    std::vector<char> buf(buf_size);
+    std::string want;
+    for (unsigned line = 0;; ++line) {
+      const bool more = rule.read(buf_size, want);
+      if (skips >> (line % 8) & 1) {
+        FUZZ_CHECK(in.skip_line(buf) == more);
+        if (!more) FUZZ_CHECK(buf[0] == 0);
+      } else if (memory) {
+        FUZZ_CHECK(in.take_line(buf) == std::string_view(want).substr(0, want.find('\0')));
+      } else {
+        std::size_t length = 0;
+        FUZZ_CHECK(in.read_line(buf, length) == more);
+        FUZZ_CHECK(std::string(buf.data(), want.size()) == want && buf[want.size()] == 0);
+        FUZZ_CHECK(length == std::min(want.size(), want.find('\0')));
+      }
+      if (!more) break;
+      FUZZ_CHECK(line <= content.size());  // every line read takes at least one byte
+    }
   }
   return 0;
 }

@@ -54,9 +54,10 @@ class Collector : public eck::FindingSink {
   FileReport& report_;
 };
 
-// Reads the whole file through the system's file service and tells whether
-// it looks like UTF-8; false when it cannot be opened or read.
-bool read_encoding(const std::string& sys_name, bool& utf8) {
+// Reads the whole file through the system's file service, piece by piece,
+// and tells whether it looks like UTF-8; false when it cannot be opened or
+// read.
+bool stream_encoding(const std::string& sys_name, bool& utf8) {
   auto in = platform::services().files->open_read(sys_name);
   if (!in) return false;
   Utf8Guess guess;
@@ -164,15 +165,23 @@ FileReport Runner::check(const Target& target, bool write_log) {
     impl_->host->adopt_listing(*target.listing);
     listing_ = target.listing;
   }
-  // eck lists a data file it cannot open but never checks it; neither does
-  // this, and no log is written for it.
-  if (!read_encoding(target.sys_name, report.not_shift_jis))
-    return unreadable_report(report.path, "cannot be read");
-
   auto cm = std::make_unique<eck::ControlMain>();
-  Collector collector(report);
   cm->f_def();
   eck::set_text(cm->f_dataname, target.sys_name);
+  // The file is read once, for the look at its encoding and for every pass
+  // of the check; a file too large for that is read by each of them. eck
+  // lists a data file it cannot open but never checks it; neither does
+  // this, and no log is written for it.
+  using Load = platform::FileBytes::Load;
+  const Load loaded = cm->ds_load();
+  if (loaded == Load::Read) {
+    const std::span<const char> bytes = cm->ds_bytes.bytes();
+    report.not_shift_jis = looks_like_utf8({bytes.data(), bytes.size()});
+  } else if (loaded != Load::TooLarge || !stream_encoding(target.sys_name, report.not_shift_jis)) {
+    return unreadable_report(report.path, "cannot be read");
+  }
+
+  Collector collector(report);
   cm->cl_sink = &collector;
   impl_->errors.kept.clear();
 

@@ -17,6 +17,8 @@ class InputFile {
   virtual ~InputFile() = default;
   // Fills up to buf.size() bytes; returns the count, 0 at the end, -1 on error.
   virtual std::ptrdiff_t read(std::span<char> buf) = 0;
+  // The file's size in bytes when it was opened, -1 when it is not known.
+  virtual std::ptrdiff_t size() const { return -1; }
 };
 
 // A file written whole: the bytes given take the place of what the file

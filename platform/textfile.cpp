@@ -40,12 +40,22 @@ bool TextInput::open(std::string_view name) {
   if (!files) return false;
   file_ = files->open_read(name);
   if (!file_) return false;
-  if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  if (!chunk_) chunk_ = std::make_unique_for_overwrite<char[]>(kChunk);
+  buf_ = chunk_.get();
   return true;
+}
+
+void TextInput::open_bytes(std::span<const char> bytes) {
+  close();
+  in_memory_ = true;
+  buf_ = bytes.data();
+  len_ = bytes.empty() ? 0 : cut_at_end_mark(bytes.data(), bytes.size(), at_end_);
+  at_end_ = true;  // nothing comes after these bytes
 }
 
 void TextInput::close() {
   file_.reset();
+  in_memory_ = false;
   pos_ = len_ = 0;
   next_read_ = kFirstRead;
   at_end_ = false;
@@ -57,13 +67,14 @@ bool TextInput::refill() {
     if (at_end_ || !file_) return false;
     const std::size_t want = next_read_;
     next_read_ = std::min(next_read_ * 2, kChunk);
-    std::ptrdiff_t got = file_->read({buf_.get(), want});
+    std::ptrdiff_t got = file_->read({chunk_.get(), want});
     pos_ = len_ = 0;
     if (got <= 0) {  // the end, or a read error: nothing more can be read
       at_end_ = true;
       return false;
     }
-    len_ = cut_at_end_mark(buf_.get(), std::min(static_cast<std::size_t>(got), want), at_end_);
+    buf_ = chunk_.get();
+    len_ = cut_at_end_mark(buf_, std::min(static_cast<std::size_t>(got), want), at_end_);
     next_cr_ = next_zero_ = kUnknown;
   }
   return true;
@@ -71,8 +82,8 @@ bool TextInput::refill() {
 
 std::size_t TextInput::next(char c, std::size_t from, std::size_t& found) {
   if (found == kUnknown || found < from) {
-    const void* hit = std::memchr(buf_.get() + from, c, len_ - from);
-    found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.get()) : len_;
+    const void* hit = std::memchr(buf_ + from, c, len_ - from);
+    found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_) : len_;
   }
   return found;
 }
@@ -112,7 +123,7 @@ bool TextInput::read_line(std::span<char> buf, std::size_t& length) {
   char* const out_end = buf.data() + (buf.size() - 1);
   bool zero = false;  // a zero byte was taken
   while (out < out_end && fill()) {
-    const char* const base = buf_.get();
+    const char* const base = buf_;
     const std::size_t n = std::min(len_ - pos_, static_cast<std::size_t>(out_end - out));
     const auto* nl = static_cast<const char*>(std::memchr(base + pos_, '\n', n));
     const std::size_t stop = nl ? static_cast<std::size_t>(nl - base) : pos_ + n;
@@ -138,14 +149,38 @@ bool TextInput::skip_line(std::span<char> buf) {
   // before as many bytes as the buffer holds, so the line fits whatever
   // carriage returns it has. Any other line is read as read_line reads it.
   if (buf.size() > 1 && pos_ < len_) {
-    const char* const p = buf_.get() + pos_;
+    const char* const p = buf_ + pos_;
     const std::size_t n = std::min(len_ - pos_, buf.size() - 1);
     if (const void* nl = std::memchr(p, '\n', n)) {
-      pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - buf_.get());
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) + 1 - buf_);
       return true;
     }
   }
   return read_line(buf);
+}
+
+std::string_view TextInput::take_line(std::span<char> buf) {
+  // In memory a line that ends within the room of buf is its bytes as they
+  // stand, once its line end has lost its carriage return, if it has one:
+  // a carriage return elsewhere or a zero byte makes the stored text differ
+  // from the bytes, and the line is read as read_line reads it.
+  if (in_memory_ && buf.size() > 1 && pos_ < len_) {
+    const char* const p = buf_ + pos_;
+    const std::size_t n = std::min(len_ - pos_, buf.size() - 1);
+    if (const void* hit = std::memchr(p, '\n', n)) {
+      const auto nl = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_);
+      std::size_t end = nl;
+      if (end > pos_ && buf_[end - 1] == '\r') --end;
+      if (next('\r', pos_, next_cr_) >= end && next(0, pos_, next_zero_) >= end) {
+        const std::string_view text(p, end - pos_);
+        pos_ = nl + 1;
+        return text;
+      }
+    }
+  }
+  std::size_t length = 0;
+  read_line(buf, length);
+  return {buf.data(), length};
 }
 
 std::size_t TextInput::read_word(std::span<char> buf) {
@@ -195,6 +230,51 @@ bool TextInput::read_int(std::int32_t& value, int base) {
   if (!any_digit) return false;
   value = static_cast<std::int32_t>(negative ? 0u - v : v);
   return true;
+}
+
+void FileBytes::assign(std::span<const char> bytes) {
+  if (bytes.size() > capacity_) {
+    data_ = std::make_unique_for_overwrite<char[]>(bytes.size());
+    capacity_ = bytes.size();
+  }
+  if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+  size_ = bytes.size();
+}
+
+FileBytes::Load FileBytes::load(std::string_view name, std::size_t bound) {
+  size_ = 0;
+  FileSystem* files = services().files;
+  std::unique_ptr<InputFile> in = files ? files->open_read(name) : nullptr;
+  if (!in) return Load::Unopened;
+  // Room for one byte more than the file holds, so that the read that
+  // fills the file's bytes shows that it ended, and the next one says so.
+  // A file of unknown size is read in growing pieces.
+  const std::ptrdiff_t known = in->size();
+  if (known > static_cast<std::ptrdiff_t>(bound)) return Load::TooLarge;
+  std::size_t want =
+      known >= 0 ? static_cast<std::size_t>(known) + 1 : std::min<std::size_t>(bound + 1, 64 * 1024);
+  for (;;) {
+    if (want > capacity_) {
+      // Kept bytes need not survive: the storage is grown only before the
+      // first read of a file or when the file outgrows its stated size.
+      auto grown = std::make_unique_for_overwrite<char[]>(want);
+      if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = want;
+    }
+    const std::ptrdiff_t got = in->read({data_.get() + size_, want - size_});
+    if (got < 0) {
+      size_ = 0;
+      return Load::Failed;
+    }
+    if (got == 0) return Load::Read;
+    size_ += static_cast<std::size_t>(got);
+    if (size_ > bound) {
+      size_ = 0;
+      return Load::TooLarge;
+    }
+    if (size_ == want) want = std::min(want * 2, bound + 1);
+  }
 }
 
 }  // namespace platform

@@ -23,7 +23,11 @@ class TextInput {
   // Opens the named file through the installed file system; false when it
   // cannot be opened. An open file is closed first.
   bool open(std::string_view name);
-  bool is_open() const { return file_ != nullptr; }
+  // Reads bytes held in memory as the file holding them reads: the same
+  // lines, words and numbers. The bytes stay where they are, and must stay
+  // there while they are read.
+  void open_bytes(std::span<const char> bytes);
+  bool is_open() const { return file_ != nullptr || in_memory_; }
   void close();
 
   // Reads one line into buf: bytes up to the next line feed (taken, not
@@ -39,6 +43,13 @@ class TextInput {
   // same way, without storing it where it can: buf is left holding what it
   // held or the line, and the empty text at the end.
   bool skip_line(std::span<char> buf);
+  // Takes one line as read_line(buf, length) takes it and returns its text
+  // (length bytes). A line read from memory that holds neither a carriage
+  // return nor a zero byte is not copied: the text is a view of the bytes
+  // themselves, valid while they are, and buf is left as it was. Any other
+  // line is stored in buf as read_line stores it, and the text is a view of
+  // buf. At the end the empty text is stored in buf and returned.
+  std::string_view take_line(std::span<char> buf);
 
   // Skips white space (blank, tab, line feed, vertical tab, form feed,
   // carriage return), then takes the following run of other bytes. At most
@@ -73,10 +84,14 @@ class TextInput {
   void skip_space();
 
   std::unique_ptr<InputFile> file_;
-  // The bytes read and not yet taken, with nothing from a 0x1A on. Carriage
-  // returns are still among them: every read passes over them as it takes
-  // its bytes, so only the bytes a pass really takes are looked at.
-  std::unique_ptr<char[]> buf_;
+  bool in_memory_ = false;  // reading the bytes given to open_bytes
+  // The chunk a file is read into.
+  std::unique_ptr<char[]> chunk_;
+  // The bytes at hand, in the chunk or in memory, with nothing from a 0x1A
+  // on; those from pos_ to len_ are not taken yet. Carriage returns are
+  // still among them: every read passes over them as it takes its bytes, so
+  // only the bytes a pass really takes are looked at.
+  const char* buf_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t next_read_ = kFirstRead;
@@ -84,6 +99,36 @@ class TextInput {
   static constexpr std::size_t kUnknown = SIZE_MAX;
   std::size_t next_cr_ = kUnknown;    // the next carriage return, see next()
   std::size_t next_zero_ = kUnknown;  // the next zero byte
+};
+
+// A file's bytes read whole, with one open and as few reads as its size
+// allows, for a reader that goes over them more than once. The storage is
+// kept from one file to the next, so that a reader of many files allocates
+// it once.
+class FileBytes {
+ public:
+  // The largest file held in memory. A data file holds at most 3,015 lines
+  // of 239 bytes with their line ends, about 730 KB; a larger file cannot
+  // be a complete data file and is read piece by piece, so that a file of
+  // any size is checked in little memory.
+  static constexpr std::size_t kBound = 1024 * 1024;
+
+  enum class Load {
+    Read,      // bytes() holds the whole file
+    TooLarge,  // the file holds more than bound bytes; bytes() is empty
+    Unopened,  // the file cannot be opened
+    Failed,    // a read failed; bytes() is empty
+  };
+  // Reads the named file through the installed file system.
+  Load load(std::string_view name, std::size_t bound = kBound);
+  // Holds a copy of these bytes as a file's, whatever their size.
+  void assign(std::span<const char> bytes);
+  std::span<const char> bytes() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
 };
 
 }  // namespace platform

@@ -31,23 +31,40 @@ constexpr std::string_view kEditorFailed = "エディターが起動できませ
 
 // ---------------------------------------------------------------- passes
 
-void DataScan::ds_skip(int count) {
-  for (int i = 0; i < count; ++i) ds_input.read_line(f_line[0]);
+platform::FileBytes::Load DataScan::ds_load() {
+  using Load = platform::FileBytes::Load;
+  const Load loaded = ds_bytes.load(text_of(f_dataname));
+  ds_source = loaded == Load::Read       ? Source::Memory
+              : loaded == Load::Unopened ? Source::Unread
+                                         : Source::Stream;
+  return loaded;
 }
 
-// Reads the next line of the data file into a slot of f_line. The rules are
-// handed the text as read, with its length, so that none of them looks for
-// its end again.
+bool DataScan::ds_open() {
+  if (ds_source == Source::Unread && ds_load() == platform::FileBytes::Load::Unopened) return false;
+  if (ds_source == Source::Memory) {
+    ds_input.open_bytes(ds_bytes.bytes());
+    return true;
+  }
+  return ds_input.open(text_of(f_dataname));
+}
+
+void DataScan::ds_skip(int count) {
+  for (int i = 0; i < count; ++i) ds_input.skip_line(f_line[0]);
+}
+
+// Reads the next line of the data file for the rules, into a slot of f_line
+// unless it can be handed on from where it lies. The rules are handed the
+// text as read, with its length, so that none of them looks for its end
+// again.
 static std::string_view read_into(DataScan& ds, std::size_t slot) {
-  std::size_t length = 0;
-  ds.ds_input.read_line(ds.f_line[slot], length);
-  return {ds.f_line[slot].data(), length};
+  return ds.ds_input.take_line(ds.f_line[slot]);
 }
 
 // Opens the data file for a pass; a file that cannot be opened leaves the
 // cycle without a check of it.
 static bool open_data(DataScan& ds) {
-  if (ds.ds_input.open(text_of(ds.f_dataname))) return true;
+  if (ds.ds_open()) return true;
   ds.ds_unreadable = true;
   return false;
 }
@@ -102,7 +119,7 @@ static int16_t unreadable_pass(DataScan& ds, std::string_view message) {
 // Line 3, the unit count, and one unit name line per unit.
 int16_t DataScan::ds_codeinfo() {
   cb_errors = 0;
-  if (!ds_input.open(text_of(f_dataname))) return unreadable_pass(*this, "Cannot open input file.\n");
+  if (!ds_open()) return unreadable_pass(*this, "Cannot open input file.\n");
   cb_line = 2;
   ds_skip(2);
   const std::string_view unit_count = read_into(*this, 0);
@@ -131,7 +148,7 @@ int16_t DataScan::ds_codeinfo() {
 
 // The lines after the header against five lines per declared problem.
 int16_t DataScan::ds_data_count() {
-  if (!ds_input.open(text_of(f_dataname))) return unreadable_pass(*this, "Cannot open datin file.\n");
+  if (!ds_open()) return unreadable_pass(*this, "Cannot open datin file.\n");
   ds_headlines = static_cast<int16_t>(dc_units + 3);
   ds_skip(ds_headlines);
   cb_datalines = 0;
@@ -172,7 +189,7 @@ int16_t DataScan::ds_data_count() {
 
 // Every five-line record: code, question, choices, answer, explanation.
 int16_t DataScan::ds_main() {
-  if (!ds_input.open(text_of(f_dataname))) return unreadable_pass(*this, "Cannot open input file.\n");
+  if (!ds_open()) return unreadable_pass(*this, "Cannot open input file.\n");
   ds_skip(ds_headlines);
   std::int32_t records = cb_datalines / cb_recordlines;
   if (f_problems < records) records = f_problems;
@@ -234,6 +251,8 @@ void ControlMain::cm_main_named(std::string_view dataname) {
 
 void ControlMain::cm_cycles() {
   while (cm_done == 0) {
+    // Each cycle reads the file as the editor left it.
+    ds_source = Source::Unread;
     cm_cycle();
     if (cb_errors == 0) {
       cm_done = 1;

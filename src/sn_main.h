@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/textfile.h"
@@ -23,7 +24,28 @@ class DataScan : public Check {
   int16_t ds_data_count();
   int16_t ds_main();
 
+  // Reads the data file f_dataname for the passes of a cycle. A file small
+  // enough is read whole, once, and every pass reads those bytes as it
+  // would read the file: all of them see the file as it was when the cycle
+  // began. A larger file, or one whose read failed, is opened afresh by
+  // each pass. A file that cannot be opened is left for the pass to find.
+  platform::FileBytes::Load ds_load();
+  // The passes of the next cycle read these bytes as the data file's (a
+  // copy of them), whatever their size: text that is not in a file, such
+  // as an editor's unsaved text.
+  void ds_set_bytes(std::span<const char> bytes) {
+    ds_bytes.assign(bytes);
+    ds_source = Source::Memory;
+  }
+  // Opens the data file for a pass at its first line, loading it first when
+  // the cycle has not read it yet; false when it cannot be opened.
+  bool ds_open();
+
   platform::TextInput ds_input;
+  platform::FileBytes ds_bytes;
+  enum class Source { Unread, Memory, Stream };
+  // Unread at the start of a cycle: the first pass to open the file reads it.
+  Source ds_source = Source::Unread;
   int16_t ds_headlines = 0;
   // Set when a pass could not open the data file: such a cycle checked
   // nothing and must not end as one without errors.

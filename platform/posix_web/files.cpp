@@ -21,7 +21,7 @@ namespace {
 
 class HostInput : public InputFile {
  public:
-  explicit HostInput(int fd) : fd_(fd) {}
+  HostInput(int fd, off_t size) : fd_(fd), size_(size) {}
   ~HostInput() override { ::close(fd_); }
   HostInput(const HostInput&) = delete;
   HostInput& operator=(const HostInput&) = delete;
@@ -33,9 +33,11 @@ class HostInput : public InputFile {
       if (errno != EINTR) return -1;
     }
   }
+  std::ptrdiff_t size() const override { return static_cast<std::ptrdiff_t>(size_); }
 
  private:
   int fd_;
+  off_t size_;
 };
 
 // The ordinary files among the entries of the open directory dir whose names
@@ -89,7 +91,7 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
     if (stat_ok && !S_ISREG(st.st_mode)) error_write(host + ": not an ordinary file\n");
     return nullptr;
   }
-  return std::make_unique<HostInput>(fd);
+  return std::make_unique<HostInput>(fd, st.st_size);
 }
 
 int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/testing/line_rule.h"
 
+#include <algorithm>
+
+#include "platform/textfile.h"
+
 namespace platform {
 
 LineRule::LineRule(std::string_view content) : rest_(content.substr(0, content.find('\x1a'))) {}
@@ -23,6 +27,12 @@ bool LineRule::read(std::size_t size, std::string& stored) {
   }
   rest_.remove_prefix(at);
   return true;
+}
+
+std::string past_memory_bound(std::string_view text) {
+  std::string out(text);
+  out.insert(std::min(out.find('\n'), out.size()), FileBytes::kBound, '\r');
+  return out;
 }
 
 }  // namespace platform

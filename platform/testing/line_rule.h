@@ -23,4 +23,9 @@ class LineRule {
   std::string_view rest_;
 };
 
+// The same lines in a file too large to be held in memory whole: carriage
+// returns after the first line's text, which reading drops, take it past
+// FileBytes::kBound bytes.
+std::string past_memory_bound(std::string_view text);
+
 }  // namespace platform

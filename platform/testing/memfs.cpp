@@ -27,6 +27,10 @@ class MemoryInput : public InputFile {
     offset_ += n;
     return static_cast<std::ptrdiff_t>(n);
   }
+  std::ptrdiff_t size() const override {
+    auto it = files_.find(name_);
+    return it == files_.end() ? 0 : static_cast<std::ptrdiff_t>(it->second.size());
+  }
 
  private:
   const std::map<std::string, std::string>& files_;

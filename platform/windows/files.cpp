@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ using windows::path_in;
 
 class HostInput : public InputFile {
  public:
-  explicit HostInput(HANDLE h) : h_(h) {}
+  HostInput(HANDLE h, std::ptrdiff_t size) : h_(h), size_(size) {}
   ~HostInput() override { CloseHandle(h_); }
   HostInput(const HostInput&) = delete;
   HostInput& operator=(const HostInput&) = delete;
@@ -34,9 +35,11 @@ class HostInput : public InputFile {
     if (!ReadFile(h_, buf.data(), want, &got, nullptr)) return -1;
     return static_cast<std::ptrdiff_t>(got);
   }
+  std::ptrdiff_t size() const override { return size_; }
 
  private:
   HANDLE h_;
+  std::ptrdiff_t size_;
 };
 
 // The ordinary files of a directory whose names match: no directories or
@@ -80,7 +83,9 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
     error_write(host + ": not an ordinary file\n");
     return nullptr;
   }
-  return std::make_unique<HostInput>(h);
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  const bool fits = size <= static_cast<std::uint64_t>(PTRDIFF_MAX);
+  return std::make_unique<HostInput>(h, fits ? static_cast<std::ptrdiff_t>(size) : -1);
 }
 
 int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {

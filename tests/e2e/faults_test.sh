@@ -56,13 +56,15 @@ vanished_data_file() {
   done
 }
 
-# The data file can no longer be opened once the header passes are done:
-# that pass counts an error, so the cycle ends with errors, not with the
-# no-errors line; its message waits until the screen is left.
+# A data file too large to be held in memory can no longer be opened once
+# the header passes are done: that pass counts an error, so the cycle ends
+# with errors, not with the no-errors line; its message waits until the
+# screen is left. (A smaller file is read once, by the first pass.)
 vanished_after_header() {
   local d s=vanished_after_header
   d=$(new_dir vanished-after-header)
   good_file "$d/a.eds"
+  past_memory_bound "$d/a.eds"
   start $s "$d" || return
   run_eck $s
   wait_for $s "$MENU" || { fail "no menu"; return; }

@@ -54,6 +54,13 @@ harness_begin() {
 good_file() { printf 'comment\nTitle 0\n1\nunit\n' >"$1"; }
 short_file() { printf 'comment\nTitle 1\n1\nunit\n' >"$1"; }
 long_comment_file() { printf '%069d\nTitle 0\n1\nunit\n' 0 >"$1"; }
+# The same lines in a file too large to be held in memory, which each pass
+# then opens afresh: a megabyte of carriage returns, which reading drops,
+# after the first line's text.
+past_memory_bound() {
+  { head -n 1 "$1" | tr -d '\n'; head -c 1048577 /dev/zero | tr '\0' '\r'; echo; tail -n +2 "$1"; } >"$1.new"
+  mv "$1.new" "$1"
+}
 
 # A directory for one scenario under $work, with a bin/ on the PATH for
 # editors.

@@ -154,12 +154,14 @@ closed_directory() {
   done
 }
 
-# The data file replaced by a named pipe at the first prompt: the check ends
+# A data file too large to be held in memory, which each pass opens afresh,
+# replaced by a named pipe at the first prompt: the check ends
 # with the closing choice, and the message names what is in the way.
 pipe_between_passes() {
   local d s=pipe_between_passes
   d=$(new_dir pipe)
   short_file "$d/a.eds"
+  past_memory_bound "$d/a.eds"
   start $s "$d" || return
   run_eck $s "" "2>err.txt"
   answer_each $s "$MENU" || return

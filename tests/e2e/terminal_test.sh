@@ -461,6 +461,7 @@ message_on_signal() {
   d="$work/message"
   mkdir "$d"
   printf 'comment\nTitle 0\n1\nunit\n' >"$d/a.eds"
+  past_memory_bound "$d/a.eds"  # so that each pass opens it
   start $s "$d" || return
   run_eck $s
   answer_each $s "$MENU" "$PROMPT" || return  # on through both header passes

@@ -21,6 +21,7 @@
 
 #include "lint/lint_jobs.h"
 #include "platform/host_services.h"
+#include "platform/testing/line_rule.h"
 #include "platform/testing/memfs.h"
 #include "tests/platform/temp_dir.h"
 
@@ -126,14 +127,29 @@ TEST(LintCheck, FileThatCannotBeOpenedIsNotCheckedAndGetsNoLog) {
   EXPECT_EQ(fs.files.count("u.log"), 0u);
 }
 
-TEST(LintCheck, FileLostDuringTheCheckIsNotReadable) {
-  // The first open is eck-lint's own look at the bytes, then one per pass:
-  // the passes after the first good_passes find the file gone.
+// A data file is read once, for the look at its bytes and every pass: one
+// that goes away after that is checked all the same, as it was.
+TEST(LintCheck, FileLostAfterItsReadIsCheckedWhole) {
+  VanishingFiles fs;
+  fs.files["v.eds"] = kGood;
+  fs.opens_left = 1;
+  Runner runner(fs, fs);
+  FileReport r = runner.check(target("v.eds"), true);
+  EXPECT_TRUE(r.readable);
+  EXPECT_EQ(r.errors, 0);
+  EXPECT_EQ(r.line, 10);
+}
+
+// A file too large to be held in memory is opened by each pass afresh.
+TEST(LintCheck, LargeFileLostDuringTheCheckIsNotReadable) {
+  // The first open finds the size, the second is eck-lint's own look at the
+  // bytes, then one per pass: the passes after the first good_passes find
+  // the file gone.
   for (int good_passes = 0; good_passes < 5; ++good_passes) {
     SCOPED_TRACE(good_passes);
     VanishingFiles fs;
-    fs.files["v.eds"] = kGood;
-    fs.opens_left = 1 + good_passes;
+    fs.files["v.eds"] = platform::past_memory_bound(kGood);
+    fs.opens_left = 2 + good_passes;
     Runner runner(fs, fs);
     FileReport r = runner.check(target("v.eds"), true);
     EXPECT_FALSE(r.readable);
@@ -283,15 +299,27 @@ TEST_F(LintJobsTest, CurrentDirectoryNeverMoves) {
   EXPECT_FALSE(moved);
 }
 
-// A data file that turns into a named pipe between two passes is said to be
-// no ordinary file and counts as unreadable, as a file that went away does;
-// no pass waits on the pipe.
+// A data file too large to be held in memory that turns into a named pipe
+// between two passes is said to be no ordinary file and counts as
+// unreadable, as a file that went away does; no pass waits on the pipe. (The
+// first two opens are the look at its size and at its bytes.) A file held
+// in memory is read before the pipe comes.
 TEST(LintCheck, DataFileReplacedByANamedPipeIsNotAnOrdinaryFile) {
-  for (int pipe_at = 2; pipe_at <= 6; ++pipe_at) {
-    SCOPED_TRACE(pipe_at);
+  {
     platform::TempCurrentDir dir;
     ASSERT_FALSE(dir.path().empty());
     std::ofstream("p.eds", std::ios::binary) << kGood;
+    PipeInTheWay files("p.eds", 2);
+    Runner runner(files, platform::host_dirs());
+    FileReport r = runner.check(target("p.eds"), true);
+    EXPECT_TRUE(r.readable);
+    EXPECT_EQ(r.errors, 0);
+  }
+  for (int pipe_at = 3; pipe_at <= 7; ++pipe_at) {
+    SCOPED_TRACE(pipe_at);
+    platform::TempCurrentDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::ofstream("p.eds", std::ios::binary) << platform::past_memory_bound(kGood);
     PipeInTheWay files("p.eds", pipe_at);
     Runner runner(files, platform::host_dirs());
     FileReport r = runner.check(target("p.eds"), true);

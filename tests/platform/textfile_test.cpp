@@ -93,16 +93,28 @@ enum class Reads { Taken, Skipped, InTurn };
 // reads of the file at most read_size bytes long (0: as long as the reader
 // asks), and compares them line by line: the same report, the same bytes
 // stored, the length up to the first zero byte.
+//
+// From memory (kFromMemory as read_size) the file is read whole and its
+// bytes are read from there; a line taken is taken with take_line.
+constexpr std::size_t kFromMemory = SIZE_MAX;
+
 void expect_as_the_rule(const std::string& content, std::size_t read_size, std::size_t size, Reads reads,
                         const std::string& what) {
-  SCOPED_TRACE(what + ", reads of " + std::to_string(read_size) + " bytes, buffer of " +
-               std::to_string(size));
+  const bool memory = read_size == kFromMemory;
+  SCOPED_TRACE(what + (memory ? ", from memory" : ", reads of " + std::to_string(read_size) + " bytes") +
+               ", buffer of " + std::to_string(size));
   MemoryFileSystem files;
-  files.read_size = read_size;
+  files.read_size = memory ? 0 : read_size;
   files.files["d.eds"] = content;
   ScopedServices scope({.files = &files});
   TextInput in;
-  ASSERT_TRUE(in.open("d.eds"));
+  FileBytes whole;
+  if (memory) {
+    ASSERT_EQ(whole.load("d.eds"), FileBytes::Load::Read);
+    in.open_bytes(whole.bytes());
+  } else {
+    ASSERT_TRUE(in.open("d.eds"));
+  }
   LineRule rule(content);
   std::vector<char> buf(size, 'x');
   std::string want;
@@ -114,6 +126,8 @@ void expect_as_the_rule(const std::string& content, std::size_t read_size, std::
       if (!more) {
         EXPECT_EQ(buf[0], 0) << "the empty text at the end";
       }
+    } else if (memory) {
+      ASSERT_EQ(in.take_line(buf), want.substr(0, want.find('\0'))) << "line " << line;
     } else {
       std::size_t length = 99;
       ASSERT_EQ(in.read_line(buf, length), more) << "line " << line;
@@ -133,6 +147,7 @@ TEST(TextInputLines, TakeAndSkipLinesAsTheByteRuleDoes) {
   const std::string pad(4096 - 100, 'p');  // so that the next 100 bytes cross the first read
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a line of exactly 239 bytes", bytes(239) + "\nnext\n"},
+      {"a line of 240 bytes", bytes(240) + "\nnext\n"},
       {"a line of 239 bytes with CR LF", bytes(239) + "\r\nnext\r\n"},
       {"a line of 238 bytes with CR LF", bytes(238) + "\r\nnext\r\n"},
       {"a carriage return before the limit", bytes(100) + "\r" + bytes(139) + "\nz\n"},
@@ -152,12 +167,16 @@ TEST(TextInputLines, TakeAndSkipLinesAsTheByteRuleDoes) {
       {"a line feed at the end of the first read", pad + bytes(99) + "\nafter\n"},
   };
   for (const auto& [what, content] : cases) {
-    for (std::size_t read_size : {0, 1, 2, 7, 238, 239, 240, 241, 4095, 4097}) {
+    for (std::size_t read_size :
+         std::initializer_list<std::size_t>{kFromMemory, 0, 1, 2, 7, 238, 239, 240, 241, 4095, 4097}) {
       for (Reads reads : {Reads::Taken, Reads::Skipped, Reads::InTurn}) {
         expect_as_the_rule(content, read_size, 240, reads, what);
       }
     }
-    for (std::size_t size : {2, 4, 17}) expect_as_the_rule(content, 0, size, Reads::InTurn, what);
+    for (std::size_t size : {2, 4, 17}) {
+      expect_as_the_rule(content, 0, size, Reads::InTurn, what);
+      expect_as_the_rule(content, kFromMemory, size, Reads::InTurn, what);
+    }
   }
 }
 
@@ -180,6 +199,8 @@ TEST(TextInputLines, GeneratedFilesReadAsTheByteRuleDoes) {
     if (file % 5 == 0) content[random() % content.size()] = '\x1a';
     const std::size_t read_size = file % 4 == 0 ? 0 : 1 + random() % 700;
     expect_as_the_rule(content, read_size, 240, static_cast<Reads>(file % 3), "file " + std::to_string(file));
+    expect_as_the_rule(content, kFromMemory, 240, static_cast<Reads>(file % 3),
+                       "file " + std::to_string(file));
   }
 }
 
@@ -242,6 +263,112 @@ TEST(TextInputLines, StreamsAFileLargerThanItsBuffer) {
   }
   EXPECT_EQ(lines, (16u << 20) / 64);
   EXPECT_TRUE(all_63);
+}
+
+// Files whose size the file system does not tell, or whose reads fail
+// after some bytes: the whole file is read in pieces all the same.
+class UntoldSizes : public FileSystem {
+ public:
+  explicit UntoldSizes(MemoryFileSystem& fs) : fs_(fs) {}
+  std::ptrdiff_t fail_after = -1;  // bytes handed out before a read fails; -1: none fails
+  std::unique_ptr<InputFile> open_read(std::string_view name) override {
+    struct Input : InputFile {
+      std::unique_ptr<InputFile> in;
+      std::ptrdiff_t fail_after;
+      std::ptrdiff_t read(std::span<char> buf) override {
+        if (fail_after == 0) return -1;
+        if (fail_after > 0) buf = buf.first(std::min(buf.size(), static_cast<std::size_t>(fail_after)));
+        const std::ptrdiff_t got = in->read(buf);
+        if (fail_after > 0 && got > 0) fail_after -= got;
+        return got;
+      }
+    };
+    auto in = fs_.open_read(name);
+    if (!in) return nullptr;
+    auto wrapped = std::make_unique<Input>();
+    wrapped->in = std::move(in);
+    wrapped->fail_after = fail_after;
+    return wrapped;
+  }
+  std::unique_ptr<OutputFile> create(std::string_view) override { return nullptr; }
+
+ private:
+  MemoryFileSystem& fs_;
+};
+
+// A file of up to the bound is held in memory whole; one past it is not,
+// and reads piece by piece as before. Either way it gives the same lines.
+TEST(FileBytesLoad, WholeFileUpToTheBound) {
+  const std::string line = bytes(99, 'b') + "\r\n";  // 101 bytes
+  std::string at_bound;
+  while (at_bound.size() + line.size() <= FileBytes::kBound) at_bound += line;
+  at_bound += bytes(FileBytes::kBound - at_bound.size(), 'z');  // the last line without its line feed
+  ASSERT_EQ(at_bound.size(), FileBytes::kBound);
+  const std::string past_bound = at_bound + "z";
+  MemoryFileSystem fs;
+  fs.files["at.eds"] = at_bound;
+  fs.files["past.eds"] = past_bound;
+  fs.files["empty.eds"] = "";
+  UntoldSizes untold(fs);
+  for (FileSystem* files : {static_cast<FileSystem*>(&fs), static_cast<FileSystem*>(&untold)}) {
+    SCOPED_TRACE(files == &fs ? "size known" : "size not known");
+    ScopedServices scope({.files = files});
+    FileBytes whole;
+    ASSERT_EQ(whole.load("at.eds"), FileBytes::Load::Read);
+    EXPECT_EQ(std::string(whole.bytes().data(), whole.bytes().size()), at_bound);
+    TextInput from_memory, from_file;
+    from_memory.open_bytes(whole.bytes());
+    ASSERT_TRUE(from_file.open("at.eds"));
+    const std::vector<std::string> lines = all_lines(from_file);
+    EXPECT_EQ(lines.size(), FileBytes::kBound / line.size() + 1);
+    EXPECT_EQ(all_lines(from_memory), lines);
+
+    EXPECT_EQ(whole.load("past.eds"), FileBytes::Load::TooLarge);
+    EXPECT_TRUE(whole.bytes().empty());
+    EXPECT_EQ(whole.load("empty.eds"), FileBytes::Load::Read);
+    EXPECT_TRUE(whole.bytes().empty());
+    EXPECT_EQ(whole.load("missing.eds"), FileBytes::Load::Unopened);
+  }
+  // A read that fails leaves nothing held, wherever it fails.
+  for (std::ptrdiff_t after : {0, 1000}) {
+    untold.fail_after = after;
+    ScopedServices scope({.files = &untold});
+    FileBytes whole;
+    EXPECT_EQ(whole.load("at.eds"), FileBytes::Load::Failed) << after;
+    EXPECT_TRUE(whole.bytes().empty());
+  }
+}
+
+// Lines taken from memory are views of the bytes, not copies, unless a
+// carriage return inside them or a zero byte makes the text differ; words
+// and numbers read from memory as from the file.
+TEST(TextInputMemory, LinesAreViewsOfTheBytes) {
+  const std::string content = std::string("plain\r\ncr\rinside\nze\0ro\n12 0x1f word\n", 36);
+  TextInput in;
+  in.open_bytes(content);
+  std::array<char, 240> buf{};
+  const std::string_view plain = in.take_line(buf);
+  EXPECT_EQ(plain, "plain");
+  EXPECT_EQ(plain.data(), content.data());
+  EXPECT_EQ(buf[0], 0) << "the buffer is left as it was";
+  const std::string_view cr = in.take_line(buf);
+  EXPECT_EQ(cr, "crinside");
+  EXPECT_EQ(cr.data(), buf.data());
+  const std::string_view zero = in.take_line(buf);
+  EXPECT_EQ(zero, "ze");
+  EXPECT_EQ(zero.data(), buf.data());
+  std::int32_t a = 0, b = 0;
+  ASSERT_TRUE(in.read_int(a, 0));
+  ASSERT_TRUE(in.read_int(b, 0));
+  EXPECT_EQ(a, 12);
+  EXPECT_EQ(b, 31);
+  EXPECT_EQ(in.read_word(buf), 4u);
+  EXPECT_STREQ(buf.data(), "word");
+  EXPECT_EQ(in.take_line(buf), "");
+  EXPECT_FALSE(in.read_line(buf));
+  EXPECT_TRUE(in.is_open());
+  in.close();
+  EXPECT_FALSE(in.is_open());
 }
 
 TEST(TextInputOpen, MissingFileOrNoFileSystem) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/line_rule.h"
 #include "platform/testing/memfs.h"
 #include "src/sn_main.h"
 #include "tests/system/hostile_support.h"
@@ -243,22 +244,25 @@ class FailingFrom : public platform::FileSystem {
 // The data file cannot be opened by a pass of the cycle (counting the menu's
 // read as the first open): the cycle has errors, the log is written and the
 // closing choice follows; never the no-errors line. The passes after the
-// header passes say so on the standard error stream.
+// header passes say so on the standard error stream. A file held in memory
+// is opened by the first pass alone; a larger one, by every pass.
 TEST(UnreadableDataFile, CycleThatCouldNotReadItsFileEndsWithErrors) {
   struct Case {
-    int fail_at;  // 2: first header pass ... 6: problem record pass
+    bool large;
+    int fail_at;  // 2: first header pass; for a large file 3: its first read ... 7: problem record pass
     int prompts;
     std::string message;
   };
-  const std::vector<Case> cases = {{2, 0, ""},
-                                   {3, 1, ""},
-                                   {4, 2, "Cannot open input file.\n"},
-                                   {5, 2, "Cannot open datin file.\n"},
-                                   {6, 2, "Cannot open input file.\n"}};
+  const std::vector<Case> cases = {{false, 2, 0, ""},
+                                   {true, 3, 0, ""},
+                                   {true, 4, 1, ""},
+                                   {true, 5, 2, "Cannot open input file.\n"},
+                                   {true, 6, 2, "Cannot open datin file.\n"},
+                                   {true, 7, 2, "Cannot open input file.\n"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("open " + std::to_string(c.fail_at));
+    SCOPED_TRACE((c.large ? "large file, open " : "open ") + std::to_string(c.fail_at));
     platform::MemoryFileSystem fs;
-    fs.files["drill.eds"] = good_drill();
+    fs.files["drill.eds"] = c.large ? platform::past_memory_bound(good_drill()) : good_drill();
     FailingFrom failing(fs, c.fail_at);
     FreeRun run;
     run.files = &failing;

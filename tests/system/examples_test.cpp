@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@ struct Checked {
   std::vector<std::string> log;
 };
 
-Checked check_example(const std::string& name) {
+// The example checked from its file, or with its bytes handed to the checker
+// under a name no file has, as an editor's unsaved text is.
+Checked check_example(const std::string& name, bool as_text = false) {
   platform::ScreenConsole console;
   ReturnKeys keys;
   ErrorCapture errors;
@@ -41,7 +45,14 @@ Checked check_example(const std::string& name) {
                                       .process = &platform::host_process(),
                                       .errors = &errors});
   auto checker = std::make_unique<ControlMain>();
-  set_text(checker->f_dataname, name);
+  if (as_text) {
+    std::ifstream in(name, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    set_text(checker->f_dataname, "unsaved " + name);
+    checker->ds_set_bytes(bytes);
+  } else {
+    set_text(checker->f_dataname, name);
+  }
   checker->cm_cycle();
   Checked out;
   out.errors = checker->cb_errors;
@@ -86,10 +97,12 @@ TEST(ExamplesTest, EachExampleShowsWhatItSays) {
        std::filesystem::directory_iterator(std::filesystem::path(ECK_SOURCE_DIR) / "examples"))
     std::filesystem::copy(entry.path(), dir.path() / entry.path().filename());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Checked got = check_example(c.name);
-    EXPECT_EQ(got.errors, c.errors);
-    EXPECT_EQ(got.log, c.log);
+    for (bool as_text : {false, true}) {
+      SCOPED_TRACE(c.name + (as_text ? " as text" : ""));
+      const Checked got = check_example(c.name, as_text);
+      EXPECT_EQ(got.errors, c.errors);
+      EXPECT_EQ(got.log, c.log);
+    }
   }
   // The example that reaches the limit stops in its third record.
   const Checked limit = check_example("genkai.eds");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host_services.h"
+#include "platform/testing/line_rule.h"
 #include "src/sn_main.h"
 #include "tests/system/run_support.h"
 
@@ -274,21 +275,40 @@ class FailingFiles : public platform::FileSystem {
   int opened_ = 0;
 };
 
-// A pass after the header passes that cannot open the data file has not
-// found it free of errors: it counts one, so the cycle ends with the log and
-// the closing choice.
+// The data file is read once, by the first pass, and every pass takes
+// those bytes: a file that cannot be opened after that is checked whole as
+// it was, and a clean one ends clean.
+TEST_F(PassesTest, DataFileReadOnceForEveryPass) {
+  Drill drill;
+  drill.records = {choice_record(), keyin_record()};
+  dir.write("drill.eds", drill.text());
+  FailingFiles files(3);  // the menu's read, the first pass's, then none
+  Runner failing = runner;
+  failing.files = &files;
+  ControlMain checker;
+  const Outcome out = failing.run_on(checker, kCleanRun);
+  EXPECT_EQ(out.errors, "");
+  EXPECT_EQ(checker.cb_errors, 0);
+  EXPECT_EQ(checker.cb_problem, 2);
+  EXPECT_FALSE(checker.ds_unreadable);
+}
+
+// A file too large to be held in memory is opened by each pass afresh. A
+// pass after the header passes that cannot open it has not found it free of
+// errors: it counts one, so the cycle ends with the log and the closing
+// choice.
 TEST_F(PassesTest, DataFileThatCannotBeOpenedAfterTheHeaderIsNoCleanCheck) {
   struct Case {
     const char* pass;
-    int fail_from;
+    int fail_from;  // the menu's read, the first pass's look at the size, then one a pass
     std::string message;
   };
   Drill drill;
   drill.records = {choice_record(), keyin_record()};
-  dir.write("drill.eds", drill.text());
-  for (const Case& c : {Case{"code information", 4, "Cannot open input file.\n"},
-                        Case{"problem count", 5, "Cannot open datin file.\n"},
-                        Case{"problem records", 6, "Cannot open input file.\n"}}) {
+  dir.write("drill.eds", platform::past_memory_bound(drill.text()));
+  for (const Case& c : {Case{"code information", 5, "Cannot open input file.\n"},
+                        Case{"problem count", 6, "Cannot open datin file.\n"},
+                        Case{"problem records", 7, "Cannot open input file.\n"}}) {
     SCOPED_TRACE(c.pass);
     dir.remove("drill.log");
     FailingFiles files(c.fail_from);
@@ -305,21 +325,30 @@ TEST_F(PassesTest, DataFileThatCannotBeOpenedAfterTheHeaderIsNoCleanCheck) {
 }
 
 // The header passes return silently when they cannot open the file; the
-// run counts them as errors: two for the first, one for the second.
+// run counts them as errors: two for the first, one for the second. Once
+// the first pass has read a file held in memory, its removal changes
+// nothing more.
 TEST_F(PassesTest, DataFileRemovedDuringTheHeaderPasses) {
   struct Case {
     const char* when;
+    bool large;
     std::size_t removed_at_key;
     std::vector<int> keys;
     int errors;
   };
-  for (const Case& c : {Case{"after the menu", 0, {kScanReturn, kScanEsc, kScanReturn}, 2},
-                        Case{"at the first prompt", 1, {kScanReturn, kScanReturn, kScanEsc, kScanReturn}, 1},
-                        Case{"at the second prompt", 2, kEndedRun, 1}}) {
+  for (const Case& c :
+       {Case{"after the menu", false, 0, {kScanReturn, kScanEsc, kScanReturn}, 2},
+        Case{"after the menu, a large file", true, 0, {kScanReturn, kScanEsc, kScanReturn}, 2},
+        Case{"at the first prompt, a large file",
+             true,
+             1,
+             {kScanReturn, kScanReturn, kScanEsc, kScanReturn},
+             1},
+        Case{"at the second prompt, a large file", true, 2, kEndedRun, 1}}) {
     SCOPED_TRACE(c.when);
     Drill drill;
     drill.records = {choice_record()};
-    dir.write("drill.eds", drill.text());
+    dir.write("drill.eds", c.large ? platform::past_memory_bound(drill.text()) : drill.text());
     dir.remove("drill.log");
     Runner removing = runner;
     removing.on_key = [&](std::size_t key) {
@@ -332,6 +361,21 @@ TEST_F(PassesTest, DataFileRemovedDuringTheHeaderPasses) {
     EXPECT_EQ(row_text(out.keys[out.keys.size() - 2], 2), padded(kPleaseCorrect, 50));
     // No findings: the log is written empty.
     EXPECT_EQ(dir.read("drill.log"), "");
+  }
+  for (std::size_t key : {1, 2}) {
+    SCOPED_TRACE(key);
+    Drill drill;
+    drill.records = {choice_record()};
+    dir.write("drill.eds", drill.text());
+    Runner removing = runner;
+    removing.on_key = [&](std::size_t k) {
+      if (k == key) dir.remove("drill.eds");
+    };
+    ControlMain checker;
+    removing.run_on(checker, kCleanRun);
+    EXPECT_EQ(checker.cb_errors, 0);
+    EXPECT_EQ(checker.cb_problem, 1);
+    EXPECT_FALSE(checker.ds_unreadable);
   }
 }
 
