@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # What starting costs: `eck-lint --version` and eck-lint on one small data
-# file, timed in one run beside `true` (a program that does nothing) and the
-# awk one-liner on the same file, each started without a shell. The goal is
-# eck-lint --version within 1.2 times the time of true.
+# file, timed in one run beside `true` (a program that does nothing) and
+# awk 'END{print NR}' on the same file, each started without a shell, in
+# the locale users have (LANG=C.UTF-8). The goal is eck-lint --version
+# within 1.15 times the time of true.
 #   bench/start_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build/bench}
@@ -20,8 +21,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$(dirname "${BASH_SOURCE[0]}")/../examples/eitango.eds" "$work/one.eds"
 cd "$work"
-# Every command runs in the C locale, awk's fastest and eck-lint's plainest.
-export LC_ALL=C
+unset LC_ALL LC_CTYPE LC_MESSAGES
+export LANG=C.UTF-8
 "$lint" --quiet --no-log one.eds || { echo "start_bench: eck-lint found faults in one.eds" >&2; exit 1; }
 true_bin=$(command -v true)
 [ "$true_bin" != true ] || true_bin=/bin/true
@@ -34,7 +35,7 @@ for ((r = 1; r <= rounds; r++)); do
     -n true "$true_bin" \
     -n "eck-lint --version" "$lint --version" \
     -n "eck-lint one file" "$lint --quiet --no-log one.eds" \
-    -n awk "$awk_bin 'length > 68 { print FILENAME \":\" FNR }' one.eds" >/dev/null 2>"$work/hyperfine.err" ||
+    -n awk "$awk_bin 'END{print NR}' one.eds" >/dev/null 2>"$work/hyperfine.err" ||
     { cat "$work/hyperfine.err" >&2; exit 1; }
 done
 python3 - "$work"/start-*.json <<'PY'
@@ -48,5 +49,5 @@ print("  %-22s %10s %10s %10s" % ("", "median ms", "/ true", "/ awk"))
 for name in ("true", "eck-lint --version", "eck-lint one file", "awk"):
     print("  %-22s %10.3f %10.2f %10.2f" % (name, 1000 * t[name], t[name] / t["true"], t[name] / t["awk"]))
 r = t["eck-lint --version"] / t["true"]
-print("  %-58s %6.2f  %s" % ("eck-lint --version / true (goal: at most 1.2)", r, "met" if r <= 1.2 else "NOT MET"))
+print("  %-58s %6.2f  %s" % ("eck-lint --version / true (goal: at most 1.15)", r, "met" if r <= 1.15 else "NOT MET"))
 PY

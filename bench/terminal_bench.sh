@@ -7,7 +7,9 @@
 #     each step and the write calls it makes (from /proc/PID/io), the goal
 #     being under 10 ms and under 200 writes for the whole cycle;
 #   - the time from the start to the whole menu in directories of 10, 1000
-#     and 10,000 data files.
+#     and 10,000 data files, and for 10,000 against cat writing the menu's
+#     own bytes into the same kind of terminal, the goal being at most 2
+#     times that.
 # Each figure is the median of several runs.
 #   bench/terminal_bench.sh [BUILD_DIR]
 set -euo pipefail
@@ -34,13 +36,14 @@ QUIET = 0.15  # a screen is whole once this long passes without output
 
 
 class Eck:
-    def __init__(self, directory):
+    def __init__(self, directory, argv=None):
         env = {"PATH": "/usr/bin:/bin", "TERM": "xterm", "LANG": "C.UTF-8"}
+        argv = argv or [eck]
         self.started = time.monotonic()
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(directory)
-            os.execve(eck, [eck], env)
+            os.execve(argv[0], argv, env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.out = b""
 
@@ -59,7 +62,12 @@ class Eck:
         while time.monotonic() < deadline:
             r, _, _ = select.select([self.fd], [], [], QUIET)
             if r:
-                chunk = os.read(self.fd, 65536)
+                try:
+                    chunk = os.read(self.fd, 65536)
+                except OSError:  # the program ended and closed the terminal
+                    if text in self.out[seen:]:
+                        return last
+                    raise
                 last = time.monotonic()
                 self.out += chunk
                 if b"\x1b[6n" in chunk:
@@ -105,11 +113,33 @@ print("  %-42s %8.1f ms %6d writes  (goal: under 10 ms and 200 writes: %s)" % (
     "whole cycle", total_ms, total_writes, "met" if total_ms < 10 and total_writes < 200 else "NOT MET"))
 
 print("terminal_bench: from the start to the whole menu, median of %d" % runs)
+menu_ms = {}
 for n in (10, 1000, 10000):
     got = []
     for _ in range(runs):
         e = Eck(os.path.join(work, "menu-%d" % n))
         got.append((e.screen(MENU) - e.started) * 1000)
+        menu_bytes = e.out
         e.end()
-    print("  %6d data files %8.1f ms" % (n, statistics.median(got)))
+    menu_ms[n] = statistics.median(got)
+    print("  %6d data files %8.1f ms" % (n, menu_ms[n]))
+# The same bytes written by cat, the least a program that shows the menu
+# can take, in turn with eck's own runs so that the load falls on both.
+with open(os.path.join(work, "menu.bytes"), "wb") as f:
+    f.write(menu_bytes)
+pairs = []
+for _ in range(runs):
+    e = Eck(os.path.join(work, "menu-10000"))
+    ours = e.screen(MENU) - e.started
+    e.end()
+    c = Eck(work, ["/bin/cat", os.path.join(work, "menu.bytes")])
+    theirs = c.screen(MENU) - c.started
+    os.waitpid(c.pid, 0)
+    os.close(c.fd)
+    pairs.append((ours, theirs))
+ratio = statistics.median(a / b for a, b in pairs)
+print("  the menu of 10,000 files by eck %.1f ms, its %d bytes by cat %.1f ms" % (
+    1000 * statistics.median(a for a, _ in pairs), len(menu_bytes), 1000 * statistics.median(b for _, b in pairs)))
+print("  %-58s %6.2f  %s" % ("first menu of 10,000 files / cat of its bytes (goal: at most 2)", ratio,
+                             "met" if ratio <= 2 else "NOT MET"))
 PY
