@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/edit_text.h"
 #include "platform/charset.h"
 #include "platform/host_services.h"
 #include "platform/screen.h"
@@ -37,13 +36,6 @@ EM_ASYNC_JS(char*, page_store, (const char* name), {
   const why = await Module.page.store(UTF8ToString(name));
   return why ? Module.page.cString(why) : 0;
 });
-// The editor on the data file: the text the user saves, as text the caller
-// frees, or 0 when the user closes it without saving.
-EM_ASYNC_JS(char*, page_edit, (const char* name, const char* text, const char* log, const char* message), {
-  const saved = await Module.page.edit(UTF8ToString(name), UTF8ToString(text), UTF8ToString(log),
-                                       UTF8ToString(message));
-  return saved === null ? 0 : Module.page.cString(saved);
-});
 EM_JS(void, page_error, (const char* text), { Module.page.error(UTF8ToString(text)); });
 
 namespace platform {
@@ -56,9 +48,14 @@ std::string take_c_string(char* text) {
   return s;
 }
 
-// UTF-8 for the page: each Shift-JIS character converted, U+FFFD for each
-// byte that begins none.
-std::string page_text(std::string_view sjis) { return edit::line_text(sjis); }
+// UTF-8 for the page: the text converted, or where it holds bytes that are
+// not Shift-JIS, its ASCII characters with U+FFFD for each other byte.
+std::string page_text(std::string_view sjis) {
+  if (auto whole = thread_converter().cp932_to_utf8(sjis)) return std::move(*whole);
+  std::string out;
+  for (const char c : sjis) out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
+  return out;
+}
 
 // The events of the page, numbered: a character key is its code point (a
 // key pressed with Ctrl the control character), a named key is negative, a
@@ -253,59 +250,6 @@ class PageFiles : public FileSystem {
   bool same_file(std::string_view a, std::string_view b) override { return host_files().same_file(a, b); }
 };
 
-std::optional<std::string> read_whole(FileSystem& files, std::string_view name) {
-  auto in = files.open_read(name);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char buf[4096];
-  for (;;) {
-    const std::ptrdiff_t n = in->read(buf);
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
-// The page's editor in place of the editor program: the data file and its
-// log shown, the data file written back as the editor bridge writes it.
-class PageEditor : public Process {
- public:
-  explicit PageEditor(FileSystem& files) : files_(files) {}
-
-  int spawnlp(std::string_view, std::span<const std::string> args) override {
-    if (args.size() < 2) return 1;
-    const std::string& data = args[1];
-    const std::optional<std::string> bytes = read_whole(files_, data);
-    if (!bytes) return 2;
-    const std::string log = args.size() > 2 ? read_whole(files_, args[2]).value_or("") : "";
-    const edit::FileLines file = edit::split_lines(*bytes);
-    std::string text = edit::copy_text(file);
-    const std::string log_text = page_text(log);
-    const std::string host = host_files().host_name(data);
-    std::string message;
-    bool failed = false;
-    for (;;) {
-      char* saved = page_edit(host.c_str(), text.c_str(), log_text.c_str(), message.c_str());
-      if (saved == nullptr) return failed ? 1 : 0;
-      text = take_c_string(saved);
-      const edit::Merged merged = edit::merge_edit(file, text);
-      if (!merged.problems.empty()) {
-        message = "Nothing was written: these characters have no Shift-JIS form.";
-        for (const auto& p : merged.problems) message += "\nline " + std::to_string(p.line) + ": " + p.what;
-        continue;
-      }
-      auto out = files_.create(data);
-      const bool ok = out && out->write(merged.bytes) && out->close();
-      if (ok) return 0;
-      failed = true;
-      message = "The file was not written: " + (out ? out->reason() : std::string("it cannot be created"));
-    }
-  }
-
- private:
-  FileSystem& files_;
-};
-
 class PageErrors : public ErrorStream {
  public:
   void write(std::string_view text) override { page_error(page_text(text).c_str()); }
@@ -316,7 +260,6 @@ class PageErrors : public ErrorStream {
 struct PageSession::Parts {
   PageTerminal terminal;
   PageFiles files;
-  PageEditor editor{files};
   PageErrors errors;
 };
 
@@ -326,11 +269,14 @@ PageSession::PageSession() : parts_(std::make_unique<Parts>()), saved_(services(
   s.keyboard = &parts_->terminal;
   s.files = &parts_->files;
   s.dirs = &host_dirs();
-  s.process = &parts_->editor;
   s.errors = &parts_->errors;
   services() = s;
 }
 
 PageSession::~PageSession() { services() = saved_; }
+
+FileSystem& PageSession::files() { return parts_->files; }
+
+void PageSession::use_editor(Process& editor) { services().process = &editor; }
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 // cells as the PC-98 screen, its key and tap events as the keyboard, the
 // folder the user picked (copied into the module's files, every read taken
 // fresh from the folder where the browser allows, every write given back to
-// it) and the page's own editor in place of a child program.
+// it) and the editor it is given in place of a child program.
 #pragma once
 
 #include <memory>
@@ -20,6 +20,11 @@ class PageSession {
   ~PageSession();
   PageSession(const PageSession&) = delete;
   PageSession& operator=(const PageSession&) = delete;
+
+  // The folder's files as the run reads and writes them.
+  FileSystem& files();
+  // The program eck starts on a data file, for the life of the session.
+  void use_editor(Process& editor);
 
  private:
   struct Parts;

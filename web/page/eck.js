@@ -9,38 +9,112 @@
 (() => {
   const COLS = 80, ROWS = 25;
   const FOLDER = '/folder';
+  const MENU_FILES = 15;  // the menu lists this many data files, the first by name
   const $ = (id) => document.getElementById(id);
   const CELL_CODE = 0x1FFFFF, WIDE = 1 << 29, PLACEHOLDER = 1 << 30, COVERED = 2 ** 31;
   const TAP = -1000;
   const NAMED_KEYS = { ArrowUp: -1, ArrowDown: -2, ArrowLeft: -3, ArrowRight: -4, Enter: -5, Escape: -6,
-    Tab: 9, Backspace: 8, Delete: 127 };
+    Backspace: 8, Delete: 127 };
   const IGNORED_KEYS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock',
-    'ScrollLock', 'Process', 'Unidentified', 'Dead', 'Compose']);
+    'ScrollLock', 'Process', 'Unidentified', 'Dead', 'Compose', 'Tab']);
+
+  // ---------------------------------------------------------------- the page's own texts
+
+  // English and Japanese, by the browser's first language. The programs'
+  // messages come from the module as they are.
+  const TEXTS = {
+    readOnly: ['(read only: what the page writes is offered as a download)', '(読み取り専用: ページが書いたファイルはダウンロードで渡します)'],
+    files: ['{n} files', '{n} 個のファイル'],
+    many: ['This folder holds {n} data files; the menu lists the first {m}. Check any of them here:',
+      'このフォルダーにはデータファイルが {n} 個あります。メニューには最初の {m} 個が出ます。どれでもここから調べられます:'],
+    none: ['No data file (*.eds) was found in {f}.', '{f} にデータファイル (*.eds) がありません。'],
+    ended: ['The run has ended. Open a folder or files to check again.', '実行は終わりました。もう一度調べるにはフォルダーかファイルを開いてください。'],
+    ctrlC: ['eck: the run was ended with Ctrl-C', 'eck: Ctrl-C で実行を終えました'],
+    unsavedLeave: ['Files written in this page have not been downloaded yet, or the editor holds unsaved text. Leave them?',
+      'このページで書いたファイルがまだダウンロードされていないか、エディターに保存していない文があります。捨てますか?'],
+    discard: ['Close the editor and lose what was typed?', '入力した内容を捨ててエディターを閉じますか?'],
+    old: ['(old: {d} was changed after it)', '(古い: この後で {d} が変わりました)'],
+    from: ['from {f}', '{f} から'],
+    taken: ['downloaded', 'ダウンロード済み'],
+    editorFailed: ['The editor could not be opened: {e}', 'エディターを開けませんでした: {e}'],
+    loadFailed: ['The files could not be read: {e}', 'ファイルを読めませんでした: {e}'],
+    failed: ['Something went wrong: {e}', '問題が起きました: {e}'],
+    dropHere: ['Drop the folder or files to check', '調べるフォルダーかファイルをここにドロップ'],
+    remembered: ['Open {f} again', '{f} をもう一度開く'],
+    ok: ['OK', 'OK'],
+    errorsWarnings: ['{e} errors, {w} warnings', 'エラー {e}、警告 {w}'],
+    notReadable: ['(not readable)', '(読めません)'],
+  };
+  const JA = /^ja\b/i.test((navigator.languages && navigator.languages[0]) || navigator.language || '');
+  function T(key, args = {}) {
+    let s = TEXTS[key][JA ? 1 : 0];
+    for (const [k, v] of Object.entries(args)) s = s.split('{' + k + '}').join(String(v));
+    return s;
+  }
+  // The fixed texts of the page's markup, by their data-t keys.
+  const MARKUP_JA = {
+    'pick': 'フォルダーを開く…', 'open-folder': 'フォルダーを開く (読み取り専用)…', 'open-files': 'ファイルを開く…',
+    'show-check': 'チェック', 'show-all': 'すべてのファイル',
+    'hint': 'データファイルのフォルダーを開いてください (ここにドロップしても開けます)。キー: ↑ ↓ ← → で印を動かし、Enter で選び、Esc で最後の行を選びます。何かキーを押すと次へ進みます。タブレットでは行に触れて離すと選びます。',
+    'written': 'このページで書いたファイル (フォルダーは読み取り専用で開かれました):', 'download-all': 'すべてを zip でダウンロード',
+    'lint-run': 'すべてのデータファイルを調べる', 'save-json': 'JSON で保存', 'save-sarif': 'SARIF で保存',
+    'check-this': 'このファイルを調べる', 'sort-name': '名前順', 'sort-count': '指摘の多い順',
+    'editor-save': '保存してもう一度調べる', 'editor-close': '保存せずに閉じる', 'the-log': 'ログ',
+  };
+  if (JA) {
+    for (const el of document.querySelectorAll('[data-t]')) {
+      const t = MARKUP_JA[el.dataset.t];
+      if (t) el.textContent = t;
+    }
+    $('lint-filter').placeholder = '名前で絞り込む';
+    $('lint-filter').setAttribute('aria-label', '名前で絞り込む');
+    $('lint-sort').setAttribute('aria-label', '並べ方');
+  } else {
+    document.documentElement.lang = 'en';
+  }
+
+  // ---------------------------------------------------------------- the screen grid
 
   const screenEl = $('screen');
-  const rows = [];
+  const gridEl = $('grid');
+  const linesEl = $('screen-lines');
+  const announceEl = $('announce');
+  const rows = [], lines = [];
   for (let r = 0; r < ROWS; r++) {
     const row = document.createElement('div');
     row.className = 'row';
     row.dataset.row = String(r + 1);
-    screenEl.appendChild(row);
+    gridEl.appendChild(row);
     rows.push(row);
+    const line = document.createElement('div');
+    linesEl.appendChild(line);
+    lines.push(line);
   }
 
   // ---------------------------------------------------------------- files
 
   // The picked folder: a directory handle where the browser lets the page
-  // write beside the data files, else the files picked, read only.
-  const folder = { dir: null, files: new Map(), written: new Map() };
+  // write beside the data files, else the files picked, read only. What the
+  // page wrote without a folder to write to stays offered until taken,
+  // whatever is opened after.
+  const folder = { dir: null, label: '', files: new Map(), pick: 0 };
+  const written = [];  // { name, bytes, pick, label, taken, order }
+  let writes = 0;
+
+  function isDataFile(name) { return /\.eds$/i.test(name) && !name.startsWith('.'); }
+  function dataFiles() {
+    const enc = new TextEncoder();
+    // By the bytes of their names, as the menu's search sorts them.
+    return [...folder.files.keys()].filter(isDataFile).sort((a, b) => {
+      const x = enc.encode(a), y = enc.encode(b);
+      for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i] - y[i];
+      return x.length - y.length;
+    });
+  }
 
   function moduleFS() { return state.module ? state.module.FS : null; }
 
-  async function putFile(name, bytes) {
-    moduleFS().writeFile(FOLDER + '/' + name, bytes);
-  }
-
-  function downloadLink(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  function downloadLink(name, bytes, url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }))) {
     const a = document.createElement('a');
     a.href = url;
     a.download = name;
@@ -48,13 +122,95 @@
     return a;
   }
 
+  function untaken() { return written.filter((w) => !w.taken); }
+
   function showDownloads() {
     const list = $('download-list');
-    for (const a of list.querySelectorAll('a')) URL.revokeObjectURL(a.href);
     list.replaceChildren();
-    for (const [name, bytes] of folder.written) list.appendChild(downloadLink(name, bytes));
-    $('downloads').hidden = folder.written.size === 0;
+    const picks = new Set(written.map((w) => w.pick));
+    for (const w of written) {
+      const li = document.createElement('li');
+      if (!w.url) w.url = URL.createObjectURL(new Blob([w.bytes], { type: 'application/octet-stream' }));
+      const a = downloadLink(w.name, w.bytes, w.url);
+      a.addEventListener('click', () => { w.taken = true; setTimeout(showDownloads, 0); });
+      li.appendChild(a);
+      const notes = [];
+      if (picks.size > 1) notes.push(T('from', { f: w.label }));
+      // A log older than its data file's last write tells of a file that is no more.
+      const data = w.name.replace(/\.log$/i, '.eds');
+      const newer = /\.log$/i.test(w.name) &&
+        written.find((x) => x.pick === w.pick && x.name.toLowerCase() === data.toLowerCase() && x.order > w.order);
+      if (newer) { notes.push(T('old', { d: newer.name })); li.className = 'old'; }
+      if (w.taken) notes.push(T('taken'));
+      if (notes.length) {
+        const span = document.createElement('span');
+        span.className = 'note';
+        span.textContent = ' ' + notes.join(', ');
+        li.appendChild(span);
+      }
+      list.appendChild(li);
+    }
+    $('downloads').hidden = written.length === 0;
   }
+
+  $('download-all').addEventListener('click', () => {
+    const names = new Map();
+    const entries = [];
+    for (const w of written) {
+      let name = w.name;
+      // The same name from two picks goes into the zip under its folder's name.
+      if (names.has(name)) name = (w.label || 'pick' + w.pick) + '/' + w.name;
+      names.set(name, true);
+      entries.push([name, w.bytes]);
+    }
+    save('eck-written.zip', zip(entries));
+    for (const w of written) w.taken = true;
+    showDownloads();
+  });
+
+  // A zip of the files, stored as they are.
+  function zip(entries) {
+    const crcTable = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+      crcTable[n] = c >>> 0;
+    }
+    const crc = (b) => { let c = 0xFFFFFFFF; for (const x of b) c = crcTable[(c ^ x) & 0xFF] ^ (c >>> 8); return (c ^ 0xFFFFFFFF) >>> 0; };
+    const enc = new TextEncoder();
+    const parts = [], central = [];
+    let offset = 0;
+    for (const [name, bytes] of entries) {
+      const n = enc.encode(name);
+      const head = new DataView(new ArrayBuffer(30));
+      const sum = crc(bytes);
+      head.setUint32(0, 0x04034b50, true); head.setUint16(4, 20, true); head.setUint16(6, 0x0800, true);
+      head.setUint32(14, sum, true); head.setUint32(18, bytes.length, true); head.setUint32(22, bytes.length, true);
+      head.setUint16(26, n.length, true);
+      const dir = new DataView(new ArrayBuffer(46));
+      dir.setUint32(0, 0x02014b50, true); dir.setUint16(4, 20, true); dir.setUint16(6, 20, true); dir.setUint16(8, 0x0800, true);
+      dir.setUint32(16, sum, true); dir.setUint32(20, bytes.length, true); dir.setUint32(24, bytes.length, true);
+      dir.setUint16(28, n.length, true); dir.setUint32(42, offset, true);
+      parts.push(new Uint8Array(head.buffer), n, bytes);
+      central.push(new Uint8Array(dir.buffer), n);
+      offset += 30 + n.length + bytes.length;
+    }
+    const size = central.reduce((s, p) => s + p.length, 0);
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, 0x06054b50, true); end.setUint16(8, entries.length, true); end.setUint16(10, entries.length, true);
+    end.setUint32(12, size, true); end.setUint32(16, offset, true);
+    return new Blob([...parts, ...central, new Uint8Array(end.buffer)]);
+  }
+
+  // Whether anything would be lost by leaving: text typed in the editor, or
+  // files written here and not yet downloaded.
+  function unsaved() { return untaken().length > 0 || (state.editing && editor.changed()); }
+  function mayLeave() { return !unsaved() || window.confirm(T('unsavedLeave')); }
+  window.addEventListener('beforeunload', (e) => {
+    if (!unsaved()) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
 
   const host = {
     // Takes a file afresh from the folder: what is there now, edited since or
@@ -65,9 +221,12 @@
       try {
         const handle = await folder.dir.getFileHandle(name);
         const file = await handle.getFile();
-        FS.writeFile(FOLDER + '/' + name, new Uint8Array(await file.arrayBuffer()));
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        folder.files.set(name, bytes);
+        FS.writeFile(FOLDER + '/' + name, bytes);
       } catch (e) {
         if (e && e.name === 'NotFoundError') {
+          folder.files.delete(name);
           try { FS.unlink(FOLDER + '/' + name); } catch (_) { /* not there either */ }
         }
       }
@@ -76,8 +235,14 @@
     // could not be, or ''.
     async store(name) {
       const bytes = moduleFS().readFile(FOLDER + '/' + name);
+      folder.files.set(name, bytes);
       if (!folder.dir) {
-        folder.written.set(name, bytes);
+        const i = written.findIndex((w) => w.pick === folder.pick && w.name === name);
+        if (i >= 0) {
+          if (written[i].url) setTimeout(URL.revokeObjectURL, 60000, written[i].url);
+          written.splice(i, 1);
+        }
+        written.push({ name, bytes, pick: folder.pick, label: folder.label, taken: false, order: ++writes });
         showDownloads();
         return '';
       }
@@ -93,33 +258,49 @@
     },
   };
 
+  // Reads every file at once, a bounded number at a time.
+  async function readAll(entries) {
+    const out = new Array(entries.length);
+    let next = 0;
+    const worker = async () => {
+      while (next < entries.length) {
+        const i = next++;
+        const [name, file] = entries[i];
+        const f = typeof file.getFile === 'function' ? await file.getFile() : file;
+        out[i] = [name, new Uint8Array(await f.arrayBuffer())];
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(64, entries.length) }, worker));
+    return out;
+  }
+
   async function loadFolder(entries, dir, label) {
-    const FS = moduleFS();
-    try { FS.mkdir(FOLDER); } catch (_) { /* made before */ }
-    for (const name of FS.readdir(FOLDER)) {
-      if (name !== '.' && name !== '..') FS.unlink(FOLDER + '/' + name);
+    try {
+      const files = await readAll(entries);
+      folder.dir = dir;
+      folder.label = label;
+      folder.files = new Map(files);
+      folder.pick++;
+    } catch (e) {
+      page.error(T('loadFailed', { e: e && e.message ? e.message : String(e) }));
+      return;
     }
-    folder.dir = dir;
-    folder.written = new Map();
+    $('folder').textContent = label + (dir ? '' : ' ' + T('readOnly'));
     showDownloads();
-    for (const [name, file] of entries) {
-      await putFile(name, new Uint8Array(await file.arrayBuffer()));
-    }
-    FS.chdir(FOLDER);
-    $('folder').textContent = label + (dir ? '' : ' (read only: what the page writes is offered as a download)');
-    startRun();
+    await startRun('');
   }
 
   async function openDirectoryHandle(dir) {
     const entries = [];
     for await (const [name, handle] of dir.entries()) {
-      if (handle.kind === 'file') entries.push([name, await handle.getFile()]);
+      if (handle.kind === 'file') entries.push([name, handle]);
     }
+    rememberFolder(dir);
     await loadFolder(entries, dir, dir.name);
   }
 
-  // Files from a file input: a folder's own files (not those of its
-  // subfolders), or files picked one by one.
+  // Files from a file input or a drop: a folder's own files (not those of
+  // its subfolders), or files picked one by one.
   async function openFileList(list) {
     const entries = [];
     let label = '';
@@ -129,12 +310,55 @@
       if (parts.length === 2) label = parts[0];
       entries.push([parts[parts.length - 1], file]);
     }
-    await loadFolder(entries, null, label || entries.map((e) => e[0]).join(', '));
+    await loadFolder(entries, null, label || T('files', { n: entries.length }));
   }
 
-  // ---------------------------------------------------------------- the screen
+  // ---------------------------------------------------------------- the folder remembered
+
+  // A folder picked with write access is kept between visits where the
+  // browser can keep its handle; the next visit offers it again and the
+  // browser asks the user for access anew.
+  function database() {
+    return new Promise((resolve, reject) => {
+      if (!window.indexedDB) { reject(new Error('no IndexedDB')); return; }
+      const req = indexedDB.open('eck-page', 1);
+      req.onupgradeneeded = () => req.result.createObjectStore('folder');
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+  }
+  async function rememberFolder(dir) {
+    try {
+      const db = await database();
+      db.transaction('folder', 'readwrite').objectStore('folder').put(dir, 'last');
+    } catch (_) { /* a handle the browser cannot keep is simply not remembered */ }
+  }
+  async function offerRemembered() {
+    let dir = null;
+    try {
+      const db = await database();
+      dir = await new Promise((resolve) => {
+        const req = db.transaction('folder').objectStore('folder').get('last');
+        req.onsuccess = () => resolve(req.result || null);
+        req.onerror = () => resolve(null);
+      });
+    } catch (_) { return; }
+    if (!dir || typeof dir.requestPermission !== 'function') return;
+    const button = $('reopen');
+    button.textContent = T('remembered', { f: dir.name });
+    button.hidden = false;
+    button.onclick = async () => {
+      if (!mayLeave()) return;
+      try {
+        if ((await dir.requestPermission({ mode: 'readwrite' })) === 'granted') await openDirectoryHandle(dir);
+      } catch (e) { page.error(String(e)); }
+    };
+  }
+
+  // ---------------------------------------------------------------- drawing
 
   let lastCells = new Uint32Array(COLS * ROWS).fill(0xFFFFFFFF);
+  let lastText = new Array(ROWS).fill('');
   let lastBells = 0;
 
   function classOf(word) {
@@ -151,68 +375,109 @@
   }
 
   function drawRow(r, cells) {
-    const spans = [];
+    const row = rows[r];
+    row.textContent = '';
+    let text = '';
     for (let c = 0; c < COLS; c++) {
       const word = cells[r * COLS + c];
       if ((word & COVERED) !== 0 && (word & WIDE) === 0 && c > 0) continue;
       const span = document.createElement('span');
       span.className = classOf(word);
-      span.textContent = String.fromCodePoint(word & CELL_CODE || 0x20);
-      spans.push(span);
+      const ch = String.fromCodePoint(word & CELL_CODE || 0x20);
+      span.textContent = ch;
+      text += (word >>> 21) & 7 ? ' ' : ch;
+      row.appendChild(span);
     }
-    rows[r].replaceChildren(...spans);
+    return text.replace(/[\s\u3000]+$/u, '');
+  }
+
+  // What a screen reader hears: each new line of text that was not on the
+  // screen before (a finding, a prompt), and the marked choice.
+  function announce(text) {
+    if (!text.trim()) return;
+    const p = document.createElement('p');
+    p.textContent = text;
+    announceEl.appendChild(p);
+    while (announceEl.childElementCount > 20) announceEl.firstElementChild.remove();
+  }
+
+  function makePage(run) {
+    const live = () => run === state.run;
+    const never = () => new Promise(() => {});
+    return {
+      draw(view, cursorX, cursorY, cursorHidden, bells) {
+        if (!live()) return;
+        const cells = new Uint32Array(view);  // the module's memory may move
+        const text = lastText.slice();
+        for (let r = 0; r < ROWS; r++) {
+          for (let c = 0; c < COLS; c++) {
+            if (cells[r * COLS + c] !== lastCells[r * COLS + c]) { text[r] = drawRow(r, cells); break; }
+          }
+        }
+        const before = new Set(lastText);
+        for (let r = 0; r < ROWS; r++) {
+          if (text[r] !== lastText[r]) {
+            lines[r].textContent = text[r] || ' ';
+            if (!before.has(text[r])) announce(text[r].trim());
+          }
+        }
+        lastText = text;
+        lastCells = cells;
+        if (bells > lastBells) {
+          screenEl.classList.add('bell');
+          setTimeout(() => screenEl.classList.remove('bell'), 120);
+        }
+        lastBells = bells;
+        state.draws++;
+      },
+      markChoice(x, y) {
+        if (!live()) return;
+        for (const el of [...rows, ...lines]) el.removeAttribute('aria-current');
+        marked = rows[y - 1] || null;
+        if (marked) {
+          marked.setAttribute('aria-current', 'true');
+          lines[y - 1].setAttribute('aria-current', 'true');
+          announce(lastText[y - 1].trim());
+        }
+      },
+      waitEvent() {
+        if (!live()) return never();
+        if (events.length) return Promise.resolve(events.shift());
+        state.waiting = true;
+        return new Promise((resolve) => { waiter = resolve; });
+      },
+      peekEvent() { return live() && events.length ? events[0] : 0; },
+      dropEvent() { if (live()) events.shift(); },
+      yieldFrame() { return live() ? new Promise((resolve) => setTimeout(resolve, 0)) : never(); },
+      refresh: (name) => (live() ? host.refresh(name) : never()),
+      store: (name) => (live() ? host.store(name) : never()),
+      edit: (name, text, log, message) => (live() ? editor.open(name, text, log, message) : never()),
+      error(text) {
+        if (!live()) return;
+        page.error(text === 'eck: the run was ended with Ctrl-C' ? T('ctrlC') : text);
+      },
+      cString(text) {
+        const M = state.module;
+        const size = M.lengthBytesUTF8(text) + 1;
+        const ptr = M._malloc(size);
+        M.stringToUTF8(text, ptr, size);
+        return ptr;
+      },
+    };
   }
 
   let marked = null;
   const page = {
-    draw(view, cursorX, cursorY, cursorHidden, bells) {
-      const cells = new Uint32Array(view);  // the module's memory may move
-      for (let r = 0; r < ROWS; r++) {
-        for (let c = 0; c < COLS; c++) {
-          if (cells[r * COLS + c] !== lastCells[r * COLS + c]) { drawRow(r, cells); break; }
-        }
-      }
-      lastCells = cells;
-      if (bells > lastBells) {
-        screenEl.classList.add('bell');
-        setTimeout(() => screenEl.classList.remove('bell'), 120);
-      }
-      lastBells = bells;
-      state.draws++;
-    },
-    markChoice(x, y) {
-      if (marked) marked.removeAttribute('aria-current');
-      marked = rows[y - 1] || null;
-      if (marked) marked.setAttribute('aria-current', 'true');
-    },
-    waitEvent() {
-      if (events.length) return Promise.resolve(events.shift());
-      state.waiting = true;
-      return new Promise((resolve) => { waiter = resolve; });
-    },
-    peekEvent() { return events.length ? events[0] : 0; },
-    dropEvent() { events.shift(); },
-    yieldFrame() { return new Promise((resolve) => setTimeout(resolve, 0)); },
-    refresh: host.refresh,
-    store: host.store,
-    edit: (name, text, log, message) => editor.open(name, text, log, message),
     error(text) {
       const p = document.createElement('p');
       p.textContent = text;
       $('messages').appendChild(p);
     },
-    cString(text) {
-      const M = state.module;
-      const size = M.lengthBytesUTF8(text) + 1;
-      const ptr = M._malloc(size);
-      M.stringToUTF8(text, ptr, size);
-      return ptr;
-    },
   };
 
   // ---------------------------------------------------------------- keys and taps
 
-  const events = [];
+  let events = [];
   let waiter = null;
 
   function post(event) {
@@ -238,65 +503,165 @@
     return -7;  // a function key or another named key: any key
   }
 
-  document.addEventListener('keydown', (e) => {
-    if (!editor.el.hidden || $('check-view').hidden || !state.running) return;
-    if (e.target instanceof HTMLInputElement || e.target instanceof HTMLButtonElement) return;
+  // Keys reach the run while the screen has the focus; Tab moves it on.
+  screenEl.addEventListener('keydown', (e) => {
+    if (state.editing || !state.running) return;
     if (e.metaKey || (e.ctrlKey && e.key !== 'c' && e.key !== 'C')) return;  // leave the browser's own keys alone
+    // Ctrl-C with text of the screen selected copies it.
+    if (e.ctrlKey && !window.getSelection().isCollapsed) return;
     const event = keyEvent(e);
     if (event === null) return;
     e.preventDefault();
     post(event);
   });
 
-  screenEl.addEventListener('click', (e) => {
-    screenEl.focus();
-    const row = e.target.closest('.row');
-    if (row && state.running) post(TAP - Number(row.dataset.row));
+  // The selection copied as the rows of text it covers.
+  document.addEventListener('copy', (e) => {
+    const sel = window.getSelection();
+    if (sel.isCollapsed || !screenEl.contains(sel.anchorNode)) return;
+    const out = [];
+    for (const row of rows) {
+      if (!sel.containsNode(row, true)) continue;
+      let t = '';
+      for (const span of row.children) if (sel.containsNode(span, true)) t += span.textContent;
+      out.push(t.replace(/\s+$/u, ''));
+    }
+    e.clipboardData.setData('text/plain', out.join('\n') + '\n');
+    e.preventDefault();
   });
+
+  // A tap marks the row it is on at once and is taken when the finger or
+  // button is let go on the same row; moving off the row takes nothing.
+  let pressed = null;
+  gridEl.addEventListener('pointerdown', (e) => {
+    const row = e.target.closest('.row');
+    if (!row || !state.running) return;
+    pressed = row;
+    row.classList.add('pressed');
+  });
+  const release = (e) => {
+    const row = pressed;
+    pressed = null;
+    if (!row) return;
+    row.classList.remove('pressed');
+    if (e.type === 'pointerup' && document.elementFromPoint(e.clientX, e.clientY)?.closest('.row') === row && state.running) {
+      screenEl.focus();
+      post(TAP - Number(row.dataset.row));
+    }
+  };
+  document.addEventListener('pointerup', release);
+  document.addEventListener('pointercancel', release);
+  gridEl.addEventListener('pointerleave', () => { if (pressed) { pressed.classList.remove('pressed'); pressed = null; } });
 
   // ---------------------------------------------------------------- the editor
 
+  const behind = () => [$('bar'), $('main')];
   const editor = {
     el: $('editor'),
     resolve: null,
+    shown: '',
     open(name, text, log, message) {
-      $('editor-title').textContent = name;
-      const area = $('editor-text');
-      area.value = text;
-      $('editor-log').textContent = log;
-      $('editor-message').textContent = message;
-      this.marks = new Set(findingLines(name));
-      this.gutter();
-      this.el.hidden = false;
-      area.focus();
-      state.editing = true;
-      return new Promise((resolve) => { this.resolve = resolve; });
-    },
-    // The line numbers beside the text, those the log names marked.
-    gutter() {
-      const count = $('editor-text').value.split('\n').length;
-      const parts = [];
-      for (let i = 1; i <= count; i++) {
-        const s = document.createElement('span');
-        if (this.marks.has(i)) s.className = 'mark';
-        s.textContent = String(i);
-        parts.push(s, document.createTextNode('\n'));
+      try {
+        $('editor-title').textContent = name;
+        const area = $('editor-text');
+        area.value = text;
+        this.shown = area.value;
+        this.log(log);
+        $('editor-message').textContent = message;
+        this.marks = new Set(findingLines(name));
+        this.count = -1;
+        this.gutter();
+        this.el.hidden = false;
+        for (const el of behind()) el.inert = true;
+        area.focus();
+        area.setSelectionRange(0, 0);
+        state.editing = true;
+        return new Promise((resolve) => { this.resolve = resolve; });
+      } catch (e) {
+        this.el.hidden = true;
+        for (const el of behind()) el.inert = false;
+        page.error(T('editorFailed', { e: e && e.message ? e.message : String(e) }));
+        return Promise.resolve(null);
       }
-      $('editor-gutter').replaceChildren(...parts);
+    },
+    changed() { return $('editor-text').value !== this.shown; },
+    // The log, a line at a time: a line about a line of the file takes the
+    // editor there.
+    log(text) {
+      const pre = $('editor-log');
+      pre.replaceChildren();
+      for (const line of text.split(/\r?\n/)) {
+        const m = /^\s*(\d+)\s*行/.exec(line);
+        if (m) {
+          const b = document.createElement('button');
+          b.type = 'button';
+          b.className = 'log-line';
+          b.textContent = line;
+          b.addEventListener('click', () => this.goTo(Number(m[1])));
+          pre.append(b, '\n');
+        } else if (line) {
+          pre.append(line + '\n');
+        }
+      }
+    },
+    goTo(n) {
+      const area = $('editor-text');
+      const v = area.value;
+      let at = 0;
+      for (let i = 1; i < n && at >= 0; i++) at = v.indexOf('\n', at) + (at >= 0 ? 1 : 0) || -1;
+      if (at < 0) return;
+      const end = v.indexOf('\n', at);
+      area.focus();
+      area.setSelectionRange(at, end < 0 ? v.length : end);
+      const lh = parseFloat(getComputedStyle(area).lineHeight) || 20;
+      area.scrollTop = Math.max(0, (n - 3) * lh);
+    },
+    // The line numbers beside the text, those the log names marked: the
+    // numbers between marks go in as one text each.
+    gutter() {
+      const v = $('editor-text').value;
+      let count = 1;
+      for (let i = v.indexOf('\n'); i >= 0; i = v.indexOf('\n', i + 1)) count++;
+      if (count === this.count) return;
+      this.count = count;
+      const g = $('editor-gutter');
+      g.textContent = '';
+      let run = [];
+      for (let i = 1; i <= count; i++) {
+        if (this.marks.has(i)) {
+          if (run.length) g.append(run.join('\n') + '\n');
+          run = [];
+          const s = document.createElement('span');
+          s.className = 'mark';
+          s.textContent = String(i);
+          g.append(s, '\n');
+        } else {
+          run.push(String(i));
+        }
+      }
+      if (run.length) g.append(run.join('\n') + '\n');
     },
     finish(saved) {
       this.el.hidden = true;
+      for (const el of behind()) el.inert = false;
       state.editing = false;
       screenEl.focus();
       const r = this.resolve;
       this.resolve = null;
       if (r) r(saved);
     },
+    close() {
+      if (this.changed() && !window.confirm(T('discard'))) return;
+      this.finish(null);
+    },
   };
   $('editor-text').addEventListener('input', () => editor.gutter());
   $('editor-text').addEventListener('scroll', () => { $('editor-gutter').scrollTop = $('editor-text').scrollTop; });
   $('editor-save').addEventListener('click', () => editor.finish($('editor-text').value));
-  $('editor-close').addEventListener('click', () => editor.finish(null));
+  $('editor-close').addEventListener('click', () => editor.close());
+  editor.el.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') { e.preventDefault(); editor.close(); }
+  });
 
   // ---------------------------------------------------------------- the view of every file
 
@@ -325,18 +690,39 @@
 
   async function refreshAll() {
     if (!folder.dir) return;
-    for await (const [name, handle] of folder.dir.entries()) {
-      if (handle.kind === 'file') await host.refresh(name);
-    }
+    const names = [];
+    for await (const [name, handle] of folder.dir.entries()) if (handle.kind === 'file') names.push(name);
+    let next = 0;
+    await Promise.all(Array.from({ length: Math.min(64, names.length) }, async () => {
+      while (next < names.length) await host.refresh(names[next++]);
+    }));
   }
 
+  let reportFiles = [];
   function showReport(json, summary) {
+    reportFiles = JSON.parse(json).files.map((f, i) => ({ ...f, index: i,
+      errors: f.findings.filter((x) => !x.warning).length + (f.readable ? 0 : 1),
+      warnings: f.findings.filter((x) => x.warning).length }));
+    $('lint-summary').textContent = summary;
+    $('lint-tools').hidden = false;
+    listReport();
+  }
+
+  function listReport() {
     const list = $('lint-list');
     list.replaceChildren();
-    const data = JSON.parse(json);
-    for (const file of data.files) {
+    const filter = $('lint-filter').value.toLowerCase();
+    const files = reportFiles.filter((f) => f.path.toLowerCase().includes(filter));
+    if ($('lint-sort').value === 'count')
+      files.sort((a, b) => (b.errors - a.errors) || (b.warnings - a.warnings) || (a.index - b.index));
+    for (const file of files) {
       const h = document.createElement('h3');
       h.textContent = file.path + (file.readable ? '' : ' (not readable)');
+      const counts = document.createElement('p');
+      counts.className = 'counts';
+      const clean = file.readable && file.findings.length === 0 && file.messages.length === 0;
+      counts.textContent = clean ? T('ok') : T('errorsWarnings', { e: file.errors, w: file.warnings });
+      if (clean) counts.classList.add('ok');
       list.appendChild(h);
       const table = document.createElement('table');
       for (const f of file.findings) {
@@ -359,9 +745,11 @@
         table.appendChild(tr);
       }
       list.appendChild(table);
+      list.appendChild(counts);
     }
-    $('lint-summary').textContent = summary;
   }
+  $('lint-filter').addEventListener('input', listReport);
+  $('lint-sort').addEventListener('change', listReport);
 
   $('lint-run').addEventListener('click', async () => {
     if (!state.module || !state.loaded) return;
@@ -373,8 +761,8 @@
     $('save-sarif').disabled = false;
   });
 
-  function save(name, text) {
-    const a = downloadLink(name, new TextEncoder().encode(text));
+  function save(name, data) {
+    const a = downloadLink(name, data instanceof Blob ? data : new TextEncoder().encode(data));
     document.body.appendChild(a);
     a.click();
     a.remove();
@@ -395,39 +783,138 @@
 
   // ---------------------------------------------------------------- the run
 
-  const state = { module: null, running: false, loaded: false, waiting: false, editing: false, draws: 0, runs: 0,
-    ended: null };
+  const state = { module: null, fresh: false, running: false, loaded: false, waiting: false, editing: false,
+    draws: 0, runs: 0, run: 0, ended: null };
 
-  function startRun() {
-    if (state.running) {
-      // One run at a time: a new folder needs a fresh page.
-      page.error('eck is running on the folder picked before; reload the page to check another folder.');
-      return;
+  // Each run has a module of its own, made afresh: a run that is left for
+  // another never comes back to the page.
+  async function newModule() {
+    const run = ++state.run;
+    const p = makePage(run);
+    const M = await createEckModule({ page: p, print: () => {}, printErr: () => {} });
+    M.page = p;
+    return M;
+  }
+
+  function showFileChoice() {
+    const data = dataFiles();
+    const many = $('many-files');
+    many.hidden = data.length <= MENU_FILES;
+    if (!many.hidden) {
+      $('many-text').textContent = T('many', { n: data.length, m: MENU_FILES });
+      const select = $('file-choice');
+      select.replaceChildren();
+      for (const name of data) {
+        const o = document.createElement('option');
+        o.value = o.textContent = name;
+        select.appendChild(o);
+      }
     }
+    $('no-files').hidden = data.length > 0;
+    $('no-files').textContent = data.length ? '' : T('none', { f: folder.label });
+  }
+
+  async function startRun(name) {
+    state.running = false;
+    events = [];
+    waiter = null;
+    if (!state.fresh) state.module = await newModule();
+    state.fresh = false;
+    const M = state.module;
+    const FS = M.FS;
+    FS.mkdir(FOLDER);
+    for (const [n, bytes] of folder.files) FS.writeFile(FOLDER + '/' + n, bytes);
+    FS.chdir(FOLDER);
+    lastCells = new Uint32Array(COLS * ROWS).fill(0xFFFFFFFF);
+    lastText = new Array(ROWS).fill('');
+    marked = null;
+    $('messages').replaceChildren();
+    showFileChoice();
     state.loaded = true;
     state.running = true;
+    state.waiting = false;
     state.runs++;
     $('hint').hidden = true;
-    screenEl.focus();
-    state.ended = state.module.ccall('eck_run', null, [], [], { async: true }).then(
-      () => { state.running = false; },
-      (e) => { state.running = false; if (!(e && e.name === 'ExitStatus')) page.error(String(e)); })
+    showView(false);
+    const run = state.run;
+    state.ended = M.ccall('eck_run', null, ['string'], [name], { async: true }).then(
+      () => {},
+      (e) => { if (!(e && e.name === 'ExitStatus') && run === state.run) page.error(String(e)); })
       .then(() => {
-        page.error('The run has ended. Reload the page to check again.');
+        if (run !== state.run) return;
+        state.running = false;
+        page.error(T('ended'));
       });
   }
+
+  $('check-chosen').addEventListener('click', () => startRun($('file-choice').value));
 
   const canPickDirectory = typeof window.showDirectoryPicker === 'function';
   $('pick').hidden = !canPickDirectory;
   $('pick').addEventListener('click', async () => {
+    if (!mayLeave()) return;
     try {
       await openDirectoryHandle(await window.showDirectoryPicker({ mode: 'readwrite' }));
     } catch (e) {
       if (!(e && e.name === 'AbortError')) page.error(String(e));
     }
   });
-  $('pick-folder').addEventListener('change', (e) => openFileList(e.target.files));
-  $('pick-files').addEventListener('change', (e) => openFileList(e.target.files));
+  // The inputs stay hidden; their buttons open them, after asking.
+  for (const [button, input] of [['open-folder', 'pick-folder'], ['open-files', 'pick-files']]) {
+    $(button).addEventListener('click', () => { if (mayLeave()) $(input).click(); });
+    $(input).addEventListener('change', (e) => { if (e.target.files.length) openFileList(e.target.files); });
+  }
+
+  // ---------------------------------------------------------------- drag and drop
+
+  async function droppedFiles(items) {
+    // A dropped folder is read through its entry: its own files only.
+    const files = [];
+    let label = '';
+    const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+    for (const entry of items) {
+      if (!entry) continue;
+      if (entry.isDirectory) {
+        label = entry.name;
+        const reader = entry.createReader();
+        for (;;) {
+          const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+          if (!batch.length) break;
+          for (const e of batch) if (e.isFile) files.push([e.name, await fileOf(e)]);
+        }
+      } else if (entry.isFile) {
+        files.push([entry.name, await fileOf(entry)]);
+      }
+    }
+    return { files, label };
+  }
+  document.addEventListener('dragover', (e) => {
+    if (state.editing || !e.dataTransfer || ![...e.dataTransfer.types].includes('Files')) return;
+    e.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', (e) => { if (!e.relatedTarget) document.body.classList.remove('dropping'); });
+  document.addEventListener('drop', async (e) => {
+    document.body.classList.remove('dropping');
+    if (state.editing || !e.dataTransfer) return;
+    e.preventDefault();
+    const entries = [...e.dataTransfer.items].map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
+    const plain = [...e.dataTransfer.files];
+    if (!mayLeave()) return;
+    try {
+      if (entries.some(Boolean)) {
+        const { files, label } = await droppedFiles(entries);
+        await loadFolder(files, null, label || T('files', { n: files.length }));
+      } else {
+        await openFileList(plain);
+      }
+    } catch (err) {
+      page.error(T('loadFailed', { e: err && err.message ? err.message : String(err) }));
+    }
+  });
+
+  window.addEventListener('error', (e) => page.error(T('failed', { e: e.message })));
+  window.addEventListener('unhandledrejection', (e) => page.error(T('failed', { e: String(e.reason) })));
 
   // What the tests look at: the cell words last drawn, and whether the run
   // waits for the user.
@@ -436,12 +923,14 @@
       editing: state.editing, draws: state.draws, runs: state.runs }),
     words: () => Array.from(lastCells),
     openDirectoryHandle,
-    written: () => Object.fromEntries([...folder.written].map(([k, v]) => [k, Array.from(v)])),
+    openFileList,
+    written: () => Object.fromEntries(written.filter((w) => w.pick === folder.pick).map((w) => [w.name, Array.from(w.bytes)])),
   };
 
-  createEckModule({ page, print: () => {}, printErr: () => {} }).then((M) => {
-    M.page = page;
+  newModule().then((M) => {
     state.module = M;
+    state.fresh = true;
     document.body.dataset.ready = 'true';
+    offerRemembered();
   });
 })();
