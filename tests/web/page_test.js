@@ -14,7 +14,14 @@
 //  - the view of every file: the listing and the saved reports against
 //    eck-lint's;
 //  - the processor time of a page that waits for a key;
-//  - a picture of the check screen for the README (ECK_SCREENSHOT).
+//  - every byte of a file kept through the editor, what the page wrote read
+//    only kept across picks until downloaded, and leaving asking first;
+//  - a 200,000-line drill in the editor, more than 15 files, an empty
+//    folder;
+//  - keyboard use, axe-core on every view and the accessibility tree, a
+//    phone's sizes and touches, copying a selection, a drop of files;
+//  - pictures of the check screen for the README (ECK_SCREENSHOT, and a
+//    phone's, ECK_PHONE_SCREENSHOT).
 // Environment: ECK_HTML, LINUX_SCREENS, ECK_LINT, ECK_SOURCE_DIR.
 'use strict';
 const assert = require('node:assert/strict');
@@ -131,9 +138,10 @@ async function pressKeys(page, keys) {
 }
 
 async function giveFolder(page, dir) {
+  const runs = (await status(page)).runs;
   const input = await page.$('#pick-folder');
   await input.uploadFile(dir);
-  await until(page, (s) => s.running, 'start the run');
+  await until(page, (s) => s.running && s.runs > runs, 'start the run');
 }
 
 function linuxRun(dir, keys) {
@@ -160,6 +168,20 @@ async function downloaded(dir, name) {
   const file = path.join(dir, name);
   for (let i = 0; i < 200 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
   return fs.readFileSync(file);
+}
+
+
+// Enter at every wait until the editor opens (the first choice after a
+// check with errors starts it).
+async function toEditor(page, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const s = await until(page, (x) => x.waiting || x.editing || !x.running, 'wait for the user', ms);
+    if (s.editing) return;
+    if (!s.running || Date.now() > end) throw new Error('the editor did not open; the screen:\n' + (await gridText(page)).join('\n'));
+    await page.keyboard.press('Enter');
+    await new Promise((r) => setTimeout(r, 10));
+  }
 }
 
 // The menu lists the examples by name; genkai.eds, the fourth, has errors
@@ -407,6 +429,280 @@ const tests = {
       .replace(/^ {2}"originalUriBaseIds": .*\n/m, '').replace(/, "workingDirectory": \{"uri": "[^"]*"\}/, '');
     assert.notEqual(sarif, lint(dir, '--no-log', '--format=sarif', '.').toString());
     assert.equal((await downloaded(downloads, 'eck-lint.sarif')).toString(), sarif);
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'the editor keeps every byte; what the page wrote stays offered across picks and leaving asks'(browser) {
+    // A file holding a NUL character, and one holding every byte value and
+    // a carriage return inside a line; neither is a sound drill, so the
+    // check ends at the editor step.
+    const tiny = Buffer.from('a\0b\r\nsecond line\r\n', 'binary');
+    const every = Buffer.concat([Buffer.from([...Array(256).keys()]), Buffer.from('\r\nx\ry\r\n', 'binary')]);
+    const folders = [['tiny.eds', tiny], ['bytes.eds', every]].map(([name, bytes]) => {
+      const dir = path.join(scratch, 'bytes-' + name);
+      fs.mkdirSync(dir);
+      fs.writeFileSync(path.join(dir, name), bytes);
+      fs.copyFileSync(path.join(SOURCE, 'examples', 'eck.sys'), path.join(dir, 'eck.sys'));
+      return [dir, name, bytes];
+    });
+    const { page, errors } = await openPage(browser);
+    const dialogs = [];
+    page.on('dialog', async (d) => { dialogs.push(d.type()); await d.dismiss(); });
+    for (const [dir, name, bytes] of folders) {
+      await giveFolder(page, dir);
+      await toEditor(page);
+      // Typed text is not dropped without asking: Esc asks, and the answer
+      // no keeps the editor open.
+      await page.$eval('#editor-text', (a) => { a.focus(); a.setSelectionRange(0, 0); });
+      await page.keyboard.type('z');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.type('z');
+      await page.keyboard.press('Escape');
+      assert.equal(dialogs.pop(), 'confirm');
+      assert.equal((await status(page)).editing, true, 'Esc closed an editor holding typed text without asking');
+      await page.keyboard.press('Backspace');
+      await page.click('#editor-save');
+      await until(page, (x) => !x.editing, 'close the editor');
+      const saved = Buffer.from((await page.evaluate(() => window.eckPage.written()))[name]);
+      assert.deepEqual(saved, bytes, name + ' changed through the editor');
+      // Opening another folder asks first while something is not downloaded.
+      await page.click('#open-folder');
+      assert.equal(dialogs.pop(), 'confirm', 'opening another folder did not ask');
+    }
+    // Both picks' files are still offered, and reloading asks.
+    const offered = await page.$$eval('#download-list a', (as) => as.map((a) => a.textContent));
+    assert.ok(offered.includes('tiny.eds') && offered.includes('bytes.eds'), 'offered: ' + offered);
+    await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
+    for (let i = 0; i < 100 && !dialogs.includes('beforeunload'); i++) await new Promise((r) => setTimeout(r, 20));
+    assert.ok(dialogs.includes('beforeunload'), 'reloading did not ask: ' + dialogs);
+    assert.equal(await page.$$eval('#download-list a', (as) => as.length), offered.length);
+    // Once all are downloaded, nothing asks.
+    const downloads = await downloadsTo(page);
+    await page.click('#download-all');
+    const zipped = await downloaded(downloads, 'eck-written.zip');
+    for (const [, , bytes] of folders) assert.ok(zipped.includes(bytes), 'the zip lacks a file');
+    const before = dialogs.length;
+    await page.click('#open-folder').catch(() => {});
+    assert.equal(dialogs.length, before, 'asked although everything was downloaded');
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'a 200,000-line drill opens in the editor'(browser) {
+    const dir = path.join(scratch, 'big');
+    fs.mkdirSync(dir);
+    const lines = ['big', ''];
+    for (let i = 0; lines.length < 200000; i++) lines.push('line ' + i);
+    fs.writeFileSync(path.join(dir, 'big.eds'), lines.join('\r\n') + '\r\n');
+    fs.copyFileSync(path.join(SOURCE, 'examples', 'eck.sys'), path.join(dir, 'eck.sys'));
+    const { page, errors } = await openPage(browser);
+    await giveFolder(page, dir);
+    const t0 = Date.now();
+    await toEditor(page, 60000);
+    const ms = Date.now() - t0;
+    console.log(`200,000-line drill: the editor open ${ms} ms after the check began`);
+    // Only a hang fails here; the time is for the benchmark to judge.
+    assert.ok(ms < 60000);
+    assert.equal(await page.$eval('#editor-text', (a) => a.value.split('\n').length), 200001);
+    assert.equal(await page.$eval('#editor-gutter', (g) => g.textContent.split('\n').length), 200002);
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'more than 15 data files can all be reached; an empty folder says so'(browser) {
+    const dir = path.join(scratch, 'many');
+    fs.mkdirSync(dir);
+    for (let i = 1; i <= 16; i++) fs.copyFileSync(path.join(SOURCE, 'examples', 'kazu.eds'), path.join(dir, `f${String(i).padStart(2, '0')}.eds`));
+    fs.copyFileSync(path.join(SOURCE, 'examples', 'genkai.eds'), path.join(dir, 'f17.eds'));
+    const { page, errors } = await openPage(browser);
+    await giveFolder(page, dir);
+    await waiting(page);
+    assert.match(await page.$eval('#many-files', (e) => (e.hidden ? '' : e.textContent)), /17 data files.*first 15/);
+    assert.equal(await page.$$eval('#file-choice option', (o) => o.length), 17);
+    await page.select('#file-choice', 'f17.eds');
+    await page.click('#check-chosen');
+    await until(page, (s) => s.runs === 2 && (s.waiting || s.editing), 'start the run on f17.eds');
+    const shown = (await gridText(page)).join('\n');
+    assert.ok(shown.includes('まちがいだらけ') && !shown.includes('チェックするデータを選びなさい'), shown);
+
+    const empty = path.join(scratch, 'empty');
+    fs.mkdirSync(empty);
+    fs.writeFileSync(path.join(empty, 'notes.txt'), 'x');
+    await giveFolder(page, empty);
+    await waiting(page);
+    assert.match(await page.$eval('#no-files', (e) => (e.hidden ? '' : e.textContent)), /No data file \(\*\.eds\) was found in empty/);
+    assert.equal(await page.$eval('#many-files', (e) => e.hidden), true);
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'keyboard only: Tab order, visible focus, Tab leaves the screen, Esc closes the editor'(browser) {
+    const { page, errors } = await openPage(browser);
+    const order = [];
+    for (let i = 0; i < 6; i++) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => {
+        const e = document.activeElement;
+        const style = getComputedStyle(e);
+        return { id: e.id, visible: e.matches(':focus-visible') && (style.outlineStyle !== 'none' || style.boxShadow !== 'none') };
+      }));
+    }
+    const ids = order.map((o) => o.id).filter((id) => id !== 'pick');
+    assert.deepEqual(ids.slice(0, 5), ['open-folder', 'open-files', 'show-check', 'show-all', 'screen']);
+    for (const o of order) assert.ok(o.visible, o.id + ' has no visible focus');
+    // Enter on "Open files…" opens the file input, as the user's own act
+    // (the browser's chooser itself is not a page's to test).
+    await page.evaluate(() => {
+      window.opened = [];
+      document.getElementById('pick-files').addEventListener('click', (e) => {
+        window.opened.push(navigator.userActivation.isActive);
+        e.preventDefault();
+      });
+    });
+    await page.focus('#open-files');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await page.evaluate(() => window.opened), [true]);
+    const dir = examples();
+    await (await page.$('#pick-files')).uploadFile(...fs.readdirSync(dir).map((n) => path.join(dir, n)));
+    await until(page, (s) => s.running, 'start the run');
+    await waiting(page);
+    assert.match(await page.$eval('#bar', (b) => b.textContent), /11 files/);
+    // Tab is no key of the run: it moves the focus off the screen and back.
+    const before = await page.evaluate(() => window.eckPage.words());
+    await page.keyboard.press('Tab');
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(await page.evaluate(() => window.eckPage.words()), before, 'Tab was taken as a key');
+    // To the editor on genkai.eds by keys; behind it the page is inert, and
+    // Esc closes it when nothing was typed.
+    await pressKeys(page, TO_GENKAI);
+    await toEditor(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'editor-text');
+    assert.equal(await page.$eval('#main', (m) => m.inert), true);
+    await page.keyboard.press('Escape');
+    await until(page, (s) => !s.editing, 'close the editor on Esc');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'axe-core finds no WCAG 2.1 A or AA violation in any view'(browser) {
+    const { page, errors } = await openPage(browser);
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    const axe = fs.readFileSync(path.join(__dirname, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+    const check = async (view) => {
+      if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: axe });
+      const result = await page.evaluate(() => window.axe.run(document, {
+        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } }));
+      const found = result.violations.map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
+      assert.deepEqual(found, [], 'in the ' + view + ': ' + JSON.stringify(result.violations.map((v) => [v.id, v.nodes.slice(0, 2).map((n) => n.failureSummary)])));
+    };
+    await check('page before a folder');
+    await giveFolder(page, examples());
+    await waiting(page);
+    await check('menu');
+    // The screen as a screen reader has it: named, its rows as lines, the
+    // marked choice and new lines announced.
+    const cdp = await page.createCDPSession();
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const screen = nodes.find((n) => n.role && n.role.value === 'application');
+    assert.match(screen.name.value, /eck screen/);
+    const lines = await page.$$eval('#screen-lines > div', (d) => d.map((x) => x.textContent));
+    assert.equal(lines.length, 25);
+    assert.ok(lines.some((l) => l.includes('チェックするデータを選びなさい')));
+    await page.keyboard.press('ArrowDown');
+    await waiting(page);
+    const said = await page.$eval('#announce', (a) => a.lastElementChild.textContent);
+    assert.match(said, /\.eds/);
+    await pressKeys(page, ['ArrowDown', 'ArrowDown', 'Enter']);
+    await toEditor(page);
+    await check('editor');
+    const tree = (await cdp.send('Accessibility.getFullAXTree')).nodes;
+    assert.ok(!tree.some((n) => !n.ignored && n.name && n.name.value === 'Check every data file'),
+      'the controls behind the editor are in the tree');
+    await page.click('#editor-close');
+    await until(page, (s) => !s.editing, 'close the editor');
+    await page.click('#show-all');
+    await page.click('#lint-run');
+    await page.waitForFunction(() => document.getElementById('lint-summary').textContent !== '');
+    await check('view of every file');
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await check('view of every file, light');
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'a phone: readable text, the whole screen in landscape, a one-line header'(browser) {
+    const { page, errors } = await openPage(browser);
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    const dir = examples();
+    for (let i = 0; i < 30; i++) fs.writeFileSync(path.join(dir, `extra${i}.txt`), 'x');
+    await giveFolder(page, dir);
+    await waiting(page);
+    const measure = () => page.evaluate(() => {
+      const span = document.querySelector('#grid .row span');
+      const screen = document.getElementById('screen').getBoundingClientRect();
+      return { font: parseFloat(getComputedStyle(span).fontSize), bottom: screen.bottom, right: screen.right,
+        header: document.getElementById('bar').getBoundingClientRect().height, height: innerHeight };
+    });
+    const portrait = await measure();
+    assert.ok(portrait.font >= 12, 'text of ' + portrait.font + ' px');
+    assert.ok(portrait.header <= 48, 'a header of ' + portrait.header + ' px');
+    if (process.env.ECK_PHONE_SCREENSHOT) await page.screenshot({ path: process.env.ECK_PHONE_SCREENSHOT });
+    await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
+    const landscape = await measure();
+    assert.ok(landscape.font >= 12, 'text of ' + landscape.font + ' px in landscape');
+    assert.ok(landscape.bottom <= landscape.height && landscape.right <= 844, 'the screen is cut off in landscape: ' + JSON.stringify(landscape));
+    // A touch marks the row at once and takes it only when let go on it:
+    // sliding off takes nothing.
+    const row = await page.$('#screen .row[data-row="5"]');
+    const box = await row.boundingBox();
+    await page.touchscreen.touchStart(box.x + 40, box.y + box.height / 2);
+    assert.equal(await page.$eval('#screen .row[data-row="5"]', (r) => r.classList.contains('pressed')), true);
+    await page.touchscreen.touchMove(box.x + 40, box.y - 60);
+    await page.touchscreen.touchEnd();
+    await new Promise((r) => setTimeout(r, 100));
+    assert.equal((await status(page)).waiting, true);
+    assert.match((await gridText(page)).join(''), /チェックするデータを選びなさい/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'Ctrl-C copies a selection as rows of text; drag and drop opens files'(browser) {
+    const { page, errors } = await openPage(browser);
+    // Files dropped on the page, by a synthetic drop.
+    const dir = examples();
+    const files = fs.readdirSync(dir).map((n) => [n, Array.from(fs.readFileSync(path.join(dir, n)))]);
+    await page.evaluate((files) => {
+      const dt = new DataTransfer();
+      for (const [name, bytes] of files) dt.items.add(new File([new Uint8Array(bytes)], name));
+      document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, files);
+    await until(page, (s) => s.running, 'start the run on the dropped files');
+    await waiting(page);
+    await page.evaluate(() => {
+      const rows = document.querySelectorAll('#grid .row');
+      const range = document.createRange();
+      range.setStartBefore(rows[2].firstChild);
+      range.setEndAfter(rows[4].lastChild);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      window.copied = null;
+      window.addEventListener('copy', (e) => { window.copied = e.clipboardData.getData('text/plain'); });
+    });
+    await page.focus('#screen');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyC', { commands: ['Copy'] });
+    await page.keyboard.up('Control');
+    const copied = await page.evaluate(() => window.copied);
+    const grid = await gridText(page);
+    assert.equal(copied, grid.slice(2, 5).map((r) => r.replace(/\s+$/u, '')).join('\n') + '\n');
+    assert.equal((await status(page)).running, true, 'Ctrl-C with a selection ended the run');
     assert.deepEqual(errors, []);
     await page.close();
   },
