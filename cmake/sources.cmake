@@ -241,6 +241,7 @@ set(ECK_FUZZ_TARGETS_ALL
   fuzz/check_cycle_fuzz.cpp
   fuzz/menu_fuzz.cpp
   fuzz/merge_fuzz.cpp
+  fuzz/reports_fuzz.cpp
   fuzz/settings_fuzz.cpp
   fuzz/textfile_fuzz.cpp)
 set(ECK_FUZZ_TARGETS_POSIX
