@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lint/lint_stdin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,14 +36,28 @@ class ScratchDir {
   std::string path_;
 };
 
-// Standard input to its end into out; false, with errno set, when it cannot
-// be read.
-bool copy_stdin(std::ofstream& out) {
+// The most standard input may hold. The largest data file there can be has
+// 3 + 12 header lines and 5 lines for each of 600 problems, then at most 4
+// surplus lines, each of at most 239 bytes and a CR LF: 3,019 lines of 241
+// bytes, under 720 KiB. A faulty file may well be longer (a line past 239
+// bytes is read as two), so the bound leaves a margin of more than twenty
+// times that, and still keeps what an endless stream (a device, a runaway
+// program) could put in the temporary directory small.
+constexpr std::size_t kMaxStdin = 16 * 1024 * 1024;
+
+enum class Copy { Done, Failed, TooLarge };
+
+// Standard input to its end into out, reading no more than one byte past
+// kMaxStdin; Failed, with errno set, when it cannot be read or written.
+Copy copy_stdin(std::ofstream& out) {
   std::vector<char> buf(64 * 1024);
-  for (;;) {
-    const std::size_t n = std::fread(buf.data(), 1, buf.size(), stdin);
-    if (n > 0 && !out.write(buf.data(), static_cast<std::streamsize>(n))) return false;
-    if (n < buf.size()) return !std::ferror(stdin);
+  for (std::size_t total = 0;;) {
+    const std::size_t want = std::min(buf.size(), kMaxStdin + 1 - total);
+    const std::size_t n = std::fread(buf.data(), 1, want, stdin);
+    total += n;
+    if (total > kMaxStdin) return Copy::TooLarge;
+    if (n > 0 && !out.write(buf.data(), static_cast<std::streamsize>(n))) return Copy::Failed;
+    if (n < want) return std::ferror(stdin) ? Copy::Failed : Copy::Done;
   }
 }
 
@@ -60,10 +75,12 @@ FileReport check_stdin(const std::string& name) {
   if (!out)
     return unreadable_report(name, std::string("cannot copy standard input: ") + std::strerror(errno ? errno : EIO));
   errno = 0;
-  const bool copied = copy_stdin(out);
+  const Copy copied = copy_stdin(out);
   const int saved = errno ? errno : EIO;
   out.close();
-  if (!copied || !out)
+  if (copied == Copy::TooLarge)
+    return unreadable_report(name, "standard input holds more than 16 MiB, more than any data file; not checked");
+  if (copied == Copy::Failed || !out)
     return unreadable_report(name, std::string("cannot read standard input: ") + std::strerror(saved));
   Target t{dir.path(), "", ScratchDir::kName, ScratchDir::kName,
            std::make_shared<std::vector<std::string>>(1, ScratchDir::kName)};

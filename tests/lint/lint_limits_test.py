@@ -5,12 +5,15 @@ file-size limit and a full disk: no data file ever changes, a log that
 cannot be written leaves the old one whole, and the other files are still
 checked."""
 
+import glob
 import hashlib
 import os
 import pwd
 import resource
 import shutil
+import signal
 import subprocess
+import time
 import unittest
 
 from lint_cli_test import ECK_LINT, EMPTY_QUESTION, GOOD, LintTest, run
@@ -203,6 +206,47 @@ class NothingWrittenOverAFileToKeep(LintTest):
                     # The other file's log is written as ever, where it can be.
                     self.assertEqual(os.path.exists(os.path.join(d, "b.log")), not user)
         os.chmod(d, 0o755)
+
+
+def default_signals():
+    """The ending signals as a fresh shell leaves them, whatever runs the
+    tests: a signal the program inherits as ignored stays ignored."""
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, signal.SIG_DFL)
+
+
+class StandardInput(LintTest):
+    """Its copy lies in a private directory under TMPDIR while it is checked;
+    nothing of it is left behind, however the run ends."""
+
+    MAX = 16 * 1024 * 1024
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = os.path.join(self.dir, "tmp")
+        os.mkdir(self.tmp)
+        self.env = dict(os.environ, LC_ALL="C.UTF-8", TMPDIR=self.tmp)
+
+    def test_a_size_bound_past_any_data_file(self):
+        big = "eck-lint: <stdin>: standard input holds more than 16 MiB, more than any data file; not checked\n"
+        cases = [
+            (EMPTY_QUESTION, 1, ""),
+            # The bound itself is checked: a file of one overlong line.
+            (b"x" * self.MAX, 1, ""),
+            (b"x" * (self.MAX + 1), 2, big),
+        ]
+        for data, status, err in cases:
+            with self.subTest(size=len(data)):
+                r = subprocess.run([ECK_LINT, "--no-log", "-"], input=data, cwd=self.dir, capture_output=True,
+                                   env=self.env)
+                self.assertEqual((r.returncode, r.stderr.decode()), (status, err))
+                self.assertEqual(os.listdir(self.tmp), [])
+        # An endless stream is read no further than the bound.
+        with open("/dev/zero", "rb") as zero:
+            r = subprocess.run([ECK_LINT, "--no-log", "-"], stdin=zero, cwd=self.dir, capture_output=True,
+                               env=self.env, timeout=120)
+        self.assertEqual((r.returncode, r.stderr.decode()), (2, big))
+        self.assertEqual(os.listdir(self.tmp), [])
 
 
 def limited(size):
