@@ -2,7 +2,7 @@
 // The SARIF 2.1.0 log of a run: the tool with every rule, one result per
 // finding, and a notification for each path that could not be read; what
 // code scanning needs to place each result and to know it again in the
-// next run.
+// next run. ECK_INFORMATION_URI is the tool's page (the README).
 #include <map>
 
 #include "lint/lint_report.h"

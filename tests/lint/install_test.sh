@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # cmake --install into an empty prefix yields the three programs, working,
-# their manual pages, which man -l shows without a warning, and eck.html
-# where the build makes it.
+# their manual pages, which man -l shows without a warning, the README, the
+# licence and the examples, the shell completions, and eck.html where the
+# build makes it.
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR}
 # shellcheck source=../e2e/harness.sh
@@ -17,6 +18,18 @@ man1=$prefix/share/man/man1
 for f in "$bin/eck" "$bin/eck-lint" "$bin/eck-edit" "$man1/eck.1" "$man1/eck-lint.1" "$man1/eck-edit.1"; do
   [ -f "$f" ] || fail "not installed: ${f#"$prefix"/}"
 done
+doc=$prefix/share/doc/eck
+for f in README.md LICENSE examples/eck.sys examples/sentaku.eds share/bash-completion/completions/eck-lint \
+  share/bash-completion/completions/eck share/bash-completion/completions/eck-edit share/zsh/site-functions/_eck; do
+  case $f in share/*) path=$prefix/$f ;; *) path=$doc/$f ;; esac
+  [ -f "$path" ] || fail "not installed: ${path#"$prefix"/}"
+done
+cmp -s "$doc/LICENSE" "$(dirname "${BASH_SOURCE[0]}")/../../LICENSE" || fail "share/doc/eck/LICENSE is not the licence"
+# The completion, loaded by bash, completes the values of --format.
+words=$(bash -c '. "$1"; COMP_WORDS=(eck-lint --format=j); COMP_CWORD=1; _eck_complete eck-lint; echo "${COMPREPLY[*]}"' \
+  _ "$prefix/share/bash-completion/completions/eck-lint")
+[ "$words" = "--format=json" ] || fail "bash completes --format=j with: $words"
+
 # eck.html, in a build configured to make it.
 if [ -f "$build/web/eck.html" ]; then
   cmp -s "$build/web/eck.html" "$prefix/share/eck/eck.html" || fail "not installed: share/eck/eck.html"
