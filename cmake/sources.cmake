@@ -42,9 +42,12 @@ set(ECK_PLATFORM_ALL
   platform/services.cpp
   platform/textfile.cpp)
 
-# platform/native/: POSIX and Windows.
+# platform/native/: POSIX and Windows: the terminal (drawing, frame pacing,
+# the too-small notice, the key queue), the session, the editor start.
 set(ECK_PLATFORM_NATIVE
-  platform/native/editor_start.cpp)
+  platform/native/editor_start.cpp
+  platform/native/host_session.cpp
+  platform/native/terminal.cpp)
 
 # platform/posix_web/: POSIX and the page. safe_write.cpp and
 # ending_signals.cpp are the file writing the platform's core needs; the
@@ -71,10 +74,12 @@ set(ECK_PLATFORM_POSIX
   platform/posix/terminfo.cpp)
 
 # platform/windows/: the Windows host. The first list is what the
-# platform's core needs (conversion, file writing, UTF-16 names).
+# platform's core needs (conversion, file writing, UTF-16 names, the errno
+# values of Win32 errors).
 set(ECK_PLATFORM_WINDOWS_CORE
   platform/windows/charset.cpp
   platform/windows/ending_signals.cpp
+  platform/windows/errors.cpp
   platform/windows/safe_write.cpp
   platform/windows/wide.cpp)
 set(ECK_PLATFORM_WINDOWS
@@ -173,7 +178,8 @@ set(ECK_WEB
 
 # ---- Tests, fuzz targets, benchmarks ------------------------------------------
 
-# tests/platform/: the platform's tests on every native host.
+# tests/platform/: the platform's tests on every native host (the page's
+# are in tests/web/).
 set(ECK_TESTS_PLATFORM
   tests/platform/charset_test.cpp
   tests/platform/keyboard_test.cpp
@@ -182,6 +188,7 @@ set(ECK_TESTS_PLATFORM
   tests/platform/render_test.cpp
   tests/platform/screen_test.cpp
   tests/platform/services_test.cpp
+  tests/platform/terminal_test.cpp
   tests/platform/textfile_test.cpp)
 # tests/posix/: the POSIX host's own parts. hostile_test.cpp runs whole
 # sessions on hostile files and holds Japanese texts, so it joins the

@@ -5,29 +5,15 @@
 
 #include "edit/edit_host.h"
 #include "platform/host_services.h"
+#include "platform/windows/errors.h"
 #include "platform/windows/wide.h"
 
 namespace edit::host {
 
 namespace {
 
+using platform::windows::errno_of;
 using platform::windows::widen;
-
-int errno_of(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
-}
 
 }  // namespace
 

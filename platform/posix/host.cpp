@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/host_session.h"
-
+// The POSIX host's part of the session: a terminal and a locale that can
+// show the screen, and standard error on the same terminal or not.
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,16 +18,6 @@
 namespace platform {
 
 namespace {
-
-// True when standard error writes to the very terminal the screen is on;
-// messages written meanwhile would land in the middle of the screen.
-bool stderr_on_screen() {
-  struct stat out {
-  }, err{};
-  if (!isatty(STDERR_FILENO)) return false;
-  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
-  return out.st_rdev == err.st_rdev;
-}
 
 // The variable that names the locale of the character set, as the C
 // library looks for it, or nullptr when none is set.
@@ -50,72 +40,41 @@ bool locale_shows_japanese(std::string& charset) {
 
 }  // namespace
 
-void HostSession::refuse(const char* why) {
-  host_errors().write(why);
-  host_errors().write("\n");
-  status_ = 1;
-}
-
-HostSession::HostSession() {
+std::unique_ptr<Terminal> open_terminal(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    refuse("eck: standard input and output must be a terminal");
-    return;
+    error = "eck: standard input and output must be a terminal";
+    return nullptr;
   }
   const char* variable = locale_variable();
   const std::string fix = variable && std::strcmp(variable, "LC_ALL") == 0 ? "LC_ALL=C.UTF-8" : "LANG=C.UTF-8";
   if (std::setlocale(LC_CTYPE, "") == nullptr) {
     const std::string asked = variable ? std::string("'") + std::getenv(variable) + "' that " + variable + " asks for" : "asked for";
-    const std::string why = "eck: the locale " + asked +
-                            " is not installed on this machine; 'locale -a' lists the installed ones."
-                            " Start eck in one of them that uses UTF-8, for instance with " +
-                            fix;
-    refuse(why.c_str());
-    return;
+    error = "eck: the locale " + asked +
+            " is not installed on this machine; 'locale -a' lists the installed ones."
+            " Start eck in one of them that uses UTF-8, for instance with " +
+            fix;
+    return nullptr;
   }
   std::string charset;
   if (!locale_shows_japanese(charset)) {
-    const std::string why = "eck: the locale's character set (" + charset +
-                            ") cannot show Japanese text; start eck in a UTF-8 locale, for instance with " +
-                            fix;
-    refuse(why.c_str());
-    return;
+    error = "eck: the locale's character set (" + charset +
+            ") cannot show Japanese text; start eck in a UTF-8 locale, for instance with " + fix;
+    return nullptr;
   }
-  std::string error;
-  terminal_ = Terminal::open(charset, error);
-  if (!terminal_) {
-    refuse(error.c_str());
-    return;
-  }
-
-  saved_ = services();
-  Services host;
-  host.console = terminal_.get();
-  host.keyboard = terminal_.get();
-  host.files = &host_files();
-  host.dirs = &host_dirs();
-  host.process = &host_process();
-  host.errors = &host_errors();
-  services() = host;
-
-  errors_held_ = stderr_on_screen();
-  if (errors_held_) {
-    host_errors().hold(true);
-    // A run that a signal ends still shows what it had to say.
-    terminal_mode::at_ending_signal([] { host_errors().release_from_signal_handler(); });
-  }
-  // Ctrl-C with break checking on ends the run at once, as a break did.
-  terminal_->on_break = [] {
-    host_errors().release();
-    std::exit(130);
-  };
-  terminal_->start();
+  return PosixTerminal::open(charset, error);
 }
 
-HostSession::~HostSession() {
-  if (!terminal_) return;
-  terminal_->restore();
-  services() = saved_;
-  if (errors_held_) host_errors().release();
+// True when standard error writes to the very terminal the screen is on.
+bool stderr_on_screen() {
+  struct stat out {
+  }, err{};
+  if (!isatty(STDERR_FILENO)) return false;
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_rdev == err.st_rdev;
+}
+
+void release_held_errors_when_ended() {
+  terminal_mode::at_ending_signal([] { host_errors().release_from_signal_handler(); });
 }
 
 }  // namespace platform

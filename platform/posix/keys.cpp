@@ -2,7 +2,6 @@
 #include "platform/posix/keys.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 namespace platform {
@@ -48,11 +47,6 @@ std::optional<int> take_cursor_report(std::string& bytes) {
     return col;
   }
   return std::nullopt;
-}
-
-KeyDecoder::Millis steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 int KeyDecoder::esc_delay_from(const char* env) {

@@ -10,19 +10,9 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/native/terminal.h"
 
 namespace platform {
-
-struct HostKey {
-  enum class Kind : std::uint8_t {
-    Key,     // an ordinary key
-    Break,   // the interrupt key, Ctrl-C; ordinary while break checking is off
-    Redraw,  // Ctrl-L: draw the whole screen again
-  };
-  Kind kind = Kind::Key;
-  KeyData data;  // never empty
-  bool operator==(const HostKey&) const = default;
-};
 
 // Takes the terminal's answer to a cursor position request (ESC [ row ; col
 // R) out of bytes read from it, leaving the keys typed around it; returns
@@ -31,7 +21,7 @@ std::optional<int> take_cursor_report(std::string& bytes);
 
 class KeyDecoder {
  public:
-  using Millis = std::int64_t;
+  using Millis = platform::Millis;
 
   // A lone ESC stands for the ESC key once this long has passed without a
   // byte after it.
@@ -73,9 +63,5 @@ class KeyDecoder {
   Millis last_time_ = 0;  // when the last byte arrived
   std::optional<HostKey> head_;
 };
-
-// The clock the decoder's times are read from: milliseconds of a steady
-// clock.
-KeyDecoder::Millis steady_ms();
 
 }  // namespace platform

@@ -1,97 +1,47 @@
 // SPDX-License-Identifier: MIT
-// The user's terminal as the PC-98 screen and keyboard. The console stream
-// goes into a screen model; each flush draws what changed. Keys are read
-// from the terminal and turned into PC-98 key data.
+// The POSIX host's terminal: its description from terminfo, its mode and
+// signals, its size from the kernel, and keys decoded from the bytes it
+// sends.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/native/terminal.h"
 #include "platform/posix/keys.h"
 #include "platform/posix/terminfo.h"
-#include "platform/keyboard.h"
-#include "platform/render.h"
-#include "platform/screen.h"
 
 namespace platform {
 
-class Terminal : public Console, public Keyboard {
+class PosixTerminal : public Terminal {
  public:
-  // The smallest terminal that shows the screen: rows 1 to 24 of the PC-98
-  // screen, row 25 being one the system never writes.
-  static constexpr int kMinRows = 24;
-  static constexpr int kMinCols = 80;
-
   // Reads the terminal's description for TERM. Returns nullptr, with the
   // reason in error, when the terminal cannot show the screen.
-  static std::unique_ptr<Terminal> open(const std::string& charset, std::string& error);
-  ~Terminal() override;
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  static std::unique_ptr<PosixTerminal> open(const std::string& charset, std::string& error);
+  ~PosixTerminal() override;
 
-  // Takes the terminal over (raw keys, the full-screen buffer) and
-  // restores it again. restore() may be called more than once.
-  void start();
-  void restore();
-
-  // Called when Ctrl-C is read while break checking is on, after the
-  // terminal has been restored; it ends the program.
-  std::function<void()> on_break;
-  // Console.
-  void write(std::string_view bytes) override;
-  void write_text(std::string_view bytes) override;
-  void flush() override;
-  void gotoxy(int x, int y) override;
-  void clrscr() override;
-  void suspend() override;
-  void resume() override;
-  void mark_choice(int x, int y) override { mark_ = HostCursor{x, y}; }
-
-  // Keyboard.
-  KeyData wait_key() override;
-  KeyData sense_key() override;
-  KeyData remove_key() override;
-
-  const Screen& screen() const { return model_.screen(); }
+  void restore() override;
 
  private:
-  explicit Terminal(TerminalDescription description);
+  explicit PosixTerminal(TerminalDescription description);
 
-  void draw(bool whole);
-  void draw_notice();
-  void place_cursor(HostCursor at);
-  void check_size();
-  void measure_ambiguous_width();
-  void emit(std::string_view bytes);
-  // Reads what the terminal has sent, waiting at most timeout_ms (-1: until
-  // something comes). False when nothing came.
-  bool read_input(int timeout_ms);
-  // The next key, waiting at most timeout_ms for it; handles the keys that
-  // are the terminal's own business (redraw, break, resize) on the way.
-  std::optional<HostKey> next_key(int timeout_ms);
-  void on_resize();
+  void take() override;
+  void measure_ambiguous_width() override;
+  std::optional<Size> read_size() override;
+  void emit(std::string_view bytes) override;
+  void read_input(int timeout_ms) override;
+  [[noreturn]] void end_by_break() override;
+  void take_keys(Millis now) override;
+  int key_wait_ms(Millis now) const override { return decoder_.wait_ms(now); }
+  void before_key() override;
+  void before_draw() override { take_back_if_continued(); }
+
   // Takes the terminal again after a stop; true when it did.
   bool take_back_if_continued();
 
-  ScreenConsole model_;
-  Screen shown_;  // what the terminal shows
-  bool whole_pending_ = true;
-  bool too_small_ = false;
-  bool notice_shown_ = false;
-  HostCursor host_cursor_{};
-  bool cursor_placed_ = false;
-  KeyDecoder::Millis drawn_at_ = 0;  // when the screen was last drawn
-  std::optional<HostCursor> mark_;  // the marked choice, until the screen is cleared
-
-  std::unique_ptr<Renderer> renderer_;
-  TerminalDescription term_;  // its facts follow the size and the ambiguous width as found
-  KeyDecoder keys_;
-  bool active_ = false;
-  bool width_measured_ = false;  // the ambiguous width is asked once per run
+  TerminalDescription term_;  // the control strings; the facts are the base's
+  KeyDecoder decoder_;
 };
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The Windows console as the PC-98 screen and keyboard. The console stream
-// goes into a screen model; each flush draws what changed through the
-// console API on a screen buffer of the program's own, so that the user's
-// console is as it was when the program ends. Keys are console input events
-// turned into PC-98 key data.
+// The Windows console as the PC-98 screen and keyboard (the screen model,
+// the drawing and the key queue are the Terminal's): frames are drawn
+// through the console API on a screen buffer of the program's own, so that
+// the user's console is as it was when the program ends; keys are console
+// input events turned into PC-98 key data.
 //
 // The Windows host implements the host interfaces of platform/host_session.h
 // and platform/host_services.h; this class is the Terminal there.
@@ -11,18 +11,12 @@
 
 #include <windows.h>
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/render.h"
-#include "platform/screen.h"
-#include "platform/windows/console_keys.h"
+#include "platform/native/terminal.h"
 
 namespace platform {
 
@@ -43,78 +37,44 @@ inline constexpr unsigned kControlCExit = 0xC000013AU;
 
 }  // namespace windows
 
-class Terminal : public Console, public Keyboard {
+class ConsoleTerminal : public Terminal {
  public:
-  // The smallest console window that shows the screen: rows 1 to 24 of the
-  // PC-98 screen, row 25 being one the system never writes.
-  static constexpr int kMinRows = 24;
-  static constexpr int kMinCols = 80;
-
   // nullptr, with the reason in error, when standard input and output are
   // not a console.
-  static std::unique_ptr<Terminal> open(std::string& error);
-  ~Terminal() override;
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  static std::unique_ptr<ConsoleTerminal> open(std::string& error);
+  ~ConsoleTerminal() override;
 
-  // Takes the console over (raw key events, the program's screen buffer)
-  // and gives it back as it was. restore() may be called more than once,
-  // and from the console's control handler.
-  void start();
-  void restore();
-
-  // Called when Ctrl-C is read while break checking is on, after the
-  // console has been restored; it ends the program.
-  std::function<void()> on_break;
-
-  // Console.
-  void write(std::string_view bytes) override { model_.write(bytes); }
-  void write_text(std::string_view bytes) override { model_.write_text(bytes); }
-  void flush() override { draw(false); }
-  void gotoxy(int x, int y) override { model_.gotoxy(x, y); }
-  void clrscr() override;
-  void suspend() override;
-  void resume() override { start(); }
-  void mark_choice(int x, int y) override { mark_ = HostCursor{x, y}; }
-
-  // Keyboard.
-  KeyData wait_key() override;
-  KeyData sense_key() override;
-  KeyData remove_key() override;
+  // Gives the console back as it was. The console's control handler, on a
+  // thread of its own, gives it back too: give_back() is restore() for a
+  // caller that holds the restore lock.
+  void restore() override;
+  void give_back();
 
  private:
-  Terminal(HANDLE in, HANDLE out);
+  ConsoleTerminal(HANDLE in, HANDLE out);
 
-  void draw(bool whole);
-  void draw_notice();
-  void place_cursor(HostCursor at);
-  bool check_size();
-  void measure_ambiguous_width();
-  void emit(std::string_view frame);
-  // Reads the console's events, waiting at most timeout_ms (INFINITE:
-  // until one comes).
-  void read_events(DWORD timeout_ms);
-  std::optional<windows::ConsoleKey> next_key(DWORD timeout_ms);
+  // Takes the console over: raw key events, the program's screen buffer.
+  void take() override;
+  void measure_ambiguous_width() override;
+  // The window's size; the program's buffer is made as large as the
+  // window, so that nothing scrolls.
+  std::optional<Size> read_size() override;
+  void emit(std::string_view frame) override;
+  void read_input(int timeout_ms) override;
+  [[noreturn]] void end_by_break() override;
+  // A window resized without an event (the classic console changes the
+  // window and not the buffer) is seen here.
+  void before_key() override {
+    if (check_size()) draw(true);
+  }
+  std::string frame(const Screen& shown, const Screen& next, HostCursor at, bool whole) override;
 
   HANDLE in_;
-  HANDLE user_out_;               // the screen buffer the user had
+  HANDLE user_out_;                    // the screen buffer the user had
   HANDLE out_ = INVALID_HANDLE_VALUE;  // the program's own
   DWORD saved_in_mode_ = 0;
   WORD normal_attr_ = 0x07;
-  bool active_ = false;
   bool one_cell_wide_ = false;  // a wide glyph takes one cell of the console's buffer
-
-  ScreenConsole model_;
-  Screen shown_;
-  bool whole_pending_ = true;
-  bool too_small_ = false;
-  bool notice_shown_ = false;
-  HostCursor host_cursor_{};
-  bool cursor_placed_ = false;
-  std::optional<HostCursor> mark_;
-  TerminalFacts facts_;
-  std::unique_ptr<Renderer> renderer_;
-  std::deque<windows::ConsoleKey> keys_;
 };
 
 }  // namespace platform

@@ -40,11 +40,11 @@ bool only_changes_others(std::uint16_t vk) {
   }
 }
 
-ConsoleKey key(int scan, unsigned char ch) { return ConsoleKey{ConsoleKey::Kind::Key, KeyData(scan, ch)}; }
+HostKey key(int scan, unsigned char ch) { return HostKey{HostKey::Kind::Key, KeyData(scan, ch)}; }
 
 }  // namespace
 
-std::optional<ConsoleKey> map_key(const KeyEvent& event) {
+std::optional<HostKey> map_key(const KeyEvent& event) {
   if (!event.down || only_changes_others(event.virtual_key)) return std::nullopt;
   switch (event.virtual_key) {
     case kVkEscape:
@@ -65,8 +65,8 @@ std::optional<ConsoleKey> map_key(const KeyEvent& event) {
   // The character goes along where it is one byte; the system acts on the
   // scan code alone.
   const unsigned char ch = event.unicode < 0x80 ? static_cast<unsigned char>(event.unicode) : 0;
-  if (event.unicode == 0x03) return ConsoleKey{ConsoleKey::Kind::Break, KeyData(kScanOther, ch)};
-  if (event.unicode == 0x0c) return ConsoleKey{ConsoleKey::Kind::Redraw, KeyData(kScanOther, ch)};
+  if (event.unicode == 0x03) return HostKey{HostKey::Kind::Break, KeyData(kScanOther, ch)};
+  if (event.unicode == 0x0c) return HostKey{HostKey::Kind::Redraw, KeyData(kScanOther, ch)};
   return key(kScanOther, ch);
 }
 

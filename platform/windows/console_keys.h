@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/keyboard.h"
+#include "platform/native/terminal.h"
 
 namespace platform::windows {
 
@@ -17,19 +18,8 @@ struct KeyEvent {
   char16_t unicode = 0;           // the character the key gives, 0 for none
 };
 
-struct ConsoleKey {
-  enum class Kind : std::uint8_t {
-    Key,     // an ordinary key
-    Break,   // Ctrl-C; an ordinary key while break checking is off
-    Redraw,  // Ctrl-L: draw the whole screen again
-  };
-  Kind kind = Kind::Key;
-  KeyData data;  // never empty
-  bool operator==(const ConsoleKey&) const = default;
-};
-
 // The key an event stands for; none for a key let go and for the keys that
 // only change others (Shift, Ctrl, Alt, the locks, the input method's own).
-std::optional<ConsoleKey> map_key(const KeyEvent& event);
+std::optional<HostKey> map_key(const KeyEvent& event);
 
 }  // namespace platform::windows

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ending_signals.h"
+#include "platform/windows/errors.h"
 #include "platform/windows/roots.h"
 #include "platform/windows/wide.h"
 
@@ -65,28 +66,8 @@ std::wstring path_in(int dir, std::string_view host_name) {
 
 namespace {
 
+using windows::errno_of;
 using windows::path_in;
-
-int errno_of(DWORD error) {
-  switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
-    case ERROR_FILE_TOO_LARGE:
-      return EFBIG;
-    default:
-      return EIO;
-  }
-}
 
 WriteResult failed(DWORD error) { return WriteResult{errno_of(error)}; }
 

@@ -27,7 +27,7 @@ TEST(ConsoleKeys, KeysTheSystemActsOn) {
   for (const auto& c : cases) {
     const auto k = map_key(c.event);
     ASSERT_TRUE(k) << c.name;
-    EXPECT_EQ(k->kind, ConsoleKey::Kind::Key) << c.name;
+    EXPECT_EQ(k->kind, HostKey::Kind::Key) << c.name;
     EXPECT_EQ(k->data.scan_code(), c.scan) << c.name;
     EXPECT_FALSE(k->data.empty()) << c.name;
   }
@@ -51,9 +51,9 @@ TEST(ConsoleKeys, ReleasesAndModifiersAreNoKeys) {
 }
 
 TEST(ConsoleKeys, CtrlCBreaksAndCtrlLRedraws) {
-  EXPECT_EQ(map_key({true, 'C', 0x03})->kind, ConsoleKey::Kind::Break);
-  EXPECT_EQ(map_key({true, 'L', 0x0c})->kind, ConsoleKey::Kind::Redraw);
-  EXPECT_EQ(map_key({true, 'C', u'c'})->kind, ConsoleKey::Kind::Key);
+  EXPECT_EQ(map_key({true, 'C', 0x03})->kind, HostKey::Kind::Break);
+  EXPECT_EQ(map_key({true, 'L', 0x0c})->kind, HostKey::Kind::Redraw);
+  EXPECT_EQ(map_key({true, 'C', u'c'})->kind, HostKey::Kind::Key);
 }
 
 }  // namespace
