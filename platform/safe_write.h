@@ -54,7 +54,8 @@ struct WriteResult {
   // symbolic link was put there, or it was removed or written meanwhile.
   static constexpr int kNotTheFileRead = -2;
   // Its owner, group or permissions cannot be kept by a new file, and it
-  // has other hard links, which a write in place would reach.
+  // has other hard links (which a write in place would reach) or the
+  // process may not write it in place.
   static constexpr int kOwnerNotKept = -3;
 
   WriteResult(int error = 0) : error(error) {}  // NOLINT: `return {errno};` reads best
@@ -142,7 +143,8 @@ struct ReplaceOptions {
 // lists and extended attributes: by a new file that carries them all, or,
 // where the process cannot make one, by a write in place (as write_in_place,
 // after the old bytes were kept in a hidden file beside it). A file with
-// other hard links is never written in place here: kOwnerNotKept then.
+// other hard links is never written in place here, nor is one the process
+// may not write: kOwnerNotKept then.
 // The name must be missing or an ordinary file the process can read.
 WriteResult replace_file(std::string_view name, std::string_view bytes, const ReplaceOptions& options = {},
                          int dir = AT_FDCWD);

@@ -323,6 +323,11 @@ WriteResult in_place(int dir, const std::string& path, std::string_view bytes, c
 WriteResult in_place_keeping_old(int dir, const std::string& path, std::string_view bytes, int old_fd,
                                  const struct stat& old, bool durable) {
   if (old.st_nlink > 1) return {WriteResult::kOwnerNotKept};
+  {
+    // Another user's file that the process may not write stays theirs.
+    Descriptor writable(::openat(dir, path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (writable.get() < 0) return {errno == EACCES || errno == EPERM ? WriteResult::kOwnerNotKept : errno};
+  }
   int err = 0;
   std::string before;
   if (!read_whole(old_fd, old.st_size, before, err)) return {err};
@@ -356,7 +361,8 @@ std::string WriteResult::reason() const {
   if (error == kNotTheFileRead)
     return "it is no longer the file that was read (another file or a link took its name, or it was changed)";
   if (error == kOwnerNotKept)
-    return "its owner, group or permissions cannot be kept, and it has other hard links";
+    return "its owner, group or permissions cannot be kept by a new file, and it has other hard links or may "
+           "not be written in place";
   if (error == ELOOP) return "the name is a symbolic link";
   return std::strerror(error);
 }

@@ -144,7 +144,8 @@ std::string WriteResult::reason() const {
   if (error == kNotTheFileRead)
     return "it is no longer the file that was read (another file or a link took its name, or it was changed)";
   if (error == kOwnerNotKept)
-    return "its owner, group or permissions cannot be kept, and it has other hard links";
+    return "its owner, group or permissions cannot be kept by a new file, and it has other hard links or may "
+           "not be written in place";
   return std::strerror(error);
 }
 

@@ -375,22 +375,32 @@ TEST_F(SafeWriteTest, OwnerAndGroupAreKeptOrTheFileIsWrittenInPlace) {
   }
 }
 
-// A file whose owner a new file cannot take, with other hard links, would be
-// written through them in place: refused, every name keeps its bytes.
-TEST_F(SafeWriteTest, LinkedFileOfAnotherUserIsRefused) {
+// A file whose owner a new file cannot take is written in place or not at
+// all: with other hard links it would be written through them, and one the
+// writer may not write stays its owner's. Every name keeps its bytes.
+TEST_F(SafeWriteTest, FileOfAnotherUserThatCannotBeWrittenInPlaceIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of other users";
   ASSERT_EQ(::chmod(".", 0777), 0);
-  put("x.log", "data");
-  ASSERT_EQ(::link("x.log", "y.eds"), 0);
-  ASSERT_EQ(::chown("x.log", kDaemon, kDaemon), 0);
-  ASSERT_EQ(::chmod("x.log", 0666), 0);
+  put("linked.log", "data");
+  ASSERT_EQ(::link("linked.log", "y.eds"), 0);
+  ASSERT_EQ(::chown("linked.log", kDaemon, kDaemon), 0);
+  ASSERT_EQ(::chmod("linked.log", 0666), 0);
+  put("theirs.eds", "their data");
+  ASSERT_EQ(::chown("theirs.eds", kDaemon, kDaemon), 0);
+  ASSERT_EQ(::chmod("theirs.eds", 0644), 0);
   const int status = in_child([] {
     if (!become(kNobody, kNogroup)) return 90;
-    return replace_file("x.log", "findings").error == WriteResult::kOwnerNotKept ? 0 : 91;
+    for (const char* name : {"linked.log", "theirs.eds"}) {
+      const WriteResult r = replace_file(name, "findings");
+      if (r.error != WriteResult::kOwnerNotKept || r.reason().empty()) return 91;
+    }
+    return 0;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(content("y.eds"), "data");
-  EXPECT_EQ(entries(), (std::set<std::string>{"x.log", "y.eds"}));
+  EXPECT_EQ(content("theirs.eds"), "their data");
+  EXPECT_EQ(stat_of("theirs.eds").st_uid, kDaemon);
+  EXPECT_EQ(entries(), (std::set<std::string>{"linked.log", "theirs.eds", "y.eds"}));
 }
 
 // The file written is the one read: another file, or a symbolic link, put
