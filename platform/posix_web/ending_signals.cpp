@@ -96,13 +96,16 @@ void install() {
   std::lock_guard<std::mutex> lock(g_install_lock);
   struct sigaction ours {};
   ours.sa_sigaction = on_signal_while_writing;
-  ours.sa_flags = SA_SIGINFO | SA_RESTART;
   ours.sa_mask = ending_set();
   for (int sig : kEnding) {
     struct sigaction now {};
     if (::sigaction(sig, nullptr, &now) != 0 || is_ours(now)) continue;
+    const bool handled = (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL;
     if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) continue;
     g_previous[sig] = now;
+    // The system calls the signal breaks off are those the program's own
+    // handler broke off; where it had none, none (it ended the program).
+    ours.sa_flags = SA_SIGINFO | (handled ? (now.sa_flags & SA_RESTART) : SA_RESTART);
     ::sigaction(sig, &ours, nullptr);
   }
 }
