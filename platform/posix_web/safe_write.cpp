@@ -383,8 +383,21 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   if (options.links == Links::ReplaceTarget) {
     if (int err = link_target(dir, path); err != 0) return {err};
   }
+  // The directory is opened once, and every name below is taken in it: a
+  // directory of the path that is swapped for a link meanwhile cannot move
+  // the write elsewhere.
+  const std::string parent(directory_part(path));
+  const std::string base = path.substr(parent.size());
+#ifdef O_PATH
+  constexpr int kDirectoryOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kDirectoryOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  Descriptor parent_dir(parent.empty() ? -1 : ::openat(dir, parent.c_str(), kDirectoryOnly));
+  if (!parent.empty() && parent_dir.get() < 0) return {errno};
+  const int at = parent.empty() ? dir : parent_dir.get();
   struct stat old {};
-  int err = stat_at(dir, path, false, old);
+  int err = stat_at(at, base, false, old);
   const bool had_old = err == 0;
   if (err != 0 && err != ENOENT) return {err};
   if (!had_old && options.expect) return {WriteResult::kNotTheFileRead};
@@ -397,7 +410,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   // The old file stays open from here on: it is the one whose owner and
   // attributes the new one takes, and the one that must still be at the
   // name when the new one is renamed there.
-  Descriptor old_file(had_old ? ::openat(dir, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+  Descriptor old_file(had_old ? ::openat(at, base.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                               : -1);
   if (had_old) {
     if (old_file.get() < 0) return {errno == ELOOP ? WriteResult::kNotTheFileRead : errno};
@@ -410,7 +423,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   // The new file is readable by the user alone until it carries the old
   // one's owner, group and permissions.
   std::string temp;
-  const int fd = create_beside(dir, path, had_old ? 0600 : 0666, temp);
+  const int fd = create_beside(at, base, had_old ? 0600 : 0666, temp);
   if (fd < 0) {
     err = errno;
     if (had_old && options.in_place_when_directory_is_closed && (err == EACCES || err == EPERM)) {
@@ -418,7 +431,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
       // reason stands then.
       bool old_back = true;
       const WriteResult in_place_result =
-          in_place(dir, path, bytes, InPlaceOptions{true, options.expect}, old_back);
+          in_place(at, base, bytes, InPlaceOptions{true, options.expect}, old_back);
       return in_place_result.error == EMLINK ? WriteResult{err} : in_place_result;
     }
     return {err};
@@ -426,17 +439,19 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   Descriptor file(fd);
   if (had_old && !carry_over(old_file.get(), old, fd)) {
     (void)file.close();
-    ::unlinkat(dir, temp.c_str(), 0);
-    return in_place_keeping_old(dir, path, bytes, old_file.get(), old, options.durable);
+    ::unlinkat(at, temp.c_str(), 0);
+    WriteResult r = in_place_keeping_old(at, base, bytes, old_file.get(), old, options.durable);
+    if (!r.kept.empty()) r.kept.insert(0, parent);
+    return r;
   }
   pwrite_all(fd, bytes, err);
   if (err == 0 && options.durable && ::fsync(fd) != 0) err = errno;
   if (int closed = file.close(); err == 0) err = closed;
   if (err == 0) moment(WriteMoment::BeforeRename);
-  if (err == 0 && had_old && !still_the_file(dir, path, old_file.get(), options.expect))
+  if (err == 0 && had_old && !still_the_file(at, base, old_file.get(), options.expect))
     err = WriteResult::kNotTheFileRead;
-  if (err == 0 && ::renameat(dir, temp.c_str(), dir, path.c_str()) != 0) err = errno;
-  if (err != 0) ::unlinkat(dir, temp.c_str(), 0);
+  if (err == 0 && ::renameat(at, temp.c_str(), at, base.c_str()) != 0) err = errno;
+  if (err != 0) ::unlinkat(at, temp.c_str(), 0);
   return {err};
 }
 

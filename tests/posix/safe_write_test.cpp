@@ -453,6 +453,30 @@ TEST_F(SafeWriteTest, OnlyTheFileReadIsWritten) {
   }
 }
 
+// A directory of the path swapped for a link to another directory while
+// the new file is being written does not move the write there: the new
+// bytes take the place of the file read, under the directory's new name.
+TEST_F(SafeWriteTest, DirectorySwappedForALinkDuringTheWriteDoesNotMoveIt) {
+  fs::create_directory("sub");
+  fs::create_directory("victim");
+  put("sub/x.eds", "old data");
+  put("victim/x.eds", "old data");
+  FileFacts read;
+  ASSERT_EQ(file_facts(AT_FDCWD, "sub/x.eds", true, read), 0);
+  set_write_moment_hook([](WriteMoment m) {
+    if (m != WriteMoment::BeforeRename) return;
+    ::rename("sub", "moved");
+    ::symlink("victim", "sub");
+  });
+  const WriteResult r = write_expecting("sub/x.eds", "new data", read, false);
+  set_write_moment_hook(nullptr);
+  EXPECT_TRUE(r.ok()) << r.reason();
+  EXPECT_EQ(content("victim/x.eds"), "old data");
+  EXPECT_EQ(content("moved/x.eds"), "new data");
+  EXPECT_EQ(entries("victim"), std::set<std::string>{"x.eds"});
+  EXPECT_EQ(entries("moved"), std::set<std::string>{"x.eds"});
+}
+
 // An ending signal that comes while a write is between states waits until
 // the file is whole, then ends the program as it would have: by its default
 // action, or by the handler the program had. No temporary file is left, and
