@@ -504,8 +504,19 @@ const tests = {
     console.log(`200,000-line drill: the editor open ${ms} ms after the check began`);
     // Only a hang fails here; the time is for the benchmark to judge.
     assert.ok(ms < 60000);
-    assert.equal(await page.$eval('#editor-text', (a) => a.value.split('\n').length), 200001);
-    assert.equal(await page.$eval('#editor-gutter', (g) => g.textContent.split('\n').length), 200002);
+    // The text box holds a window of the lines; the others are a click away,
+    // and saving writes every line back as it was.
+    assert.equal(await page.$eval('#editor-text', (a) => a.value.split('\n').length), 10000);
+    assert.match(await page.$eval('#editor-range', (e) => e.textContent), /^Lines 1–10000 of 200000$/);
+    await page.click('#editor-next');
+    assert.equal(await page.$eval('#editor-gutter', (g) => g.textContent.split('\n')[0]), '10001');
+    await page.type('#editor-line', '150000');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$eval('#editor-text', (a) => a.value.slice(a.selectionStart, a.selectionEnd)), lines[149999]);
+    await page.click('#editor-save');
+    await until(page, (x) => !x.editing, 'close the editor');
+    assert.deepEqual(Buffer.from((await page.evaluate(() => window.eckPage.written()))['big.eds']),
+      fs.readFileSync(path.join(dir, 'big.eds')));
     assert.deepEqual(errors, []);
     await page.close();
   },

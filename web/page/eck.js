@@ -42,6 +42,7 @@
     dropHere: ['Drop the folder or files to check', '調べるフォルダーかファイルをここにドロップ'],
     remembered: ['Open {f} again', '{f} をもう一度開く'],
     ok: ['OK', 'OK'],
+    range: ['Lines {a}–{b} of {n}', '{n} 行のうち {a}–{b} 行'],
     errorsWarnings: ['{e} errors, {w} warnings', 'エラー {e}、警告 {w}'],
     notReadable: ['(not readable)', '(読めません)'],
   };
@@ -59,7 +60,8 @@
     'written': 'このページで書いたファイル (フォルダーは読み取り専用で開かれました):', 'download-all': 'すべてを zip でダウンロード',
     'lint-run': 'すべてのデータファイルを調べる', 'save-json': 'JSON で保存', 'save-sarif': 'SARIF で保存',
     'check-this': 'このファイルを調べる', 'sort-name': '名前順', 'sort-count': '指摘の多い順',
-    'editor-save': '保存してもう一度調べる', 'editor-close': '保存せずに閉じる', 'the-log': 'ログ',
+    'editor-save': '保存してもう一度調べる', 'editor-previous': '前の行', 'editor-next': '次の行',
+    'go-line': '行へ移る:', 'editor-close': '保存せずに閉じる', 'the-log': 'ログ',
   };
   if (JA) {
     for (const el of document.querySelectorAll('[data-t]')) {
@@ -555,26 +557,33 @@
 
   // ---------------------------------------------------------------- the editor
 
+  // A file longer than WINDOW lines is edited a window of lines at a time
+  // (the text box lays out every line it holds, which for a long file takes
+  // seconds); the lines outside the window wait in a list.
+  const WINDOW = 10000;
   const behind = () => [$('bar'), $('main')];
   const editor = {
     el: $('editor'),
     resolve: null,
     shown: '',
+    lines: [],
+    start: 0,
+    size: 0,
     open(name, text, log, message) {
       try {
         $('editor-title').textContent = name;
-        const area = $('editor-text');
-        area.value = text;
-        this.shown = area.value;
+        this.shown = text;
+        this.lines = text.split('\n');
+        this.start = 0;
+        this.size = 0;
         this.log(log);
         $('editor-message').textContent = message;
         this.marks = new Set(findingLines(name));
-        this.count = -1;
-        this.gutter();
         this.el.hidden = false;
         for (const el of behind()) el.inert = true;
-        area.focus();
-        area.setSelectionRange(0, 0);
+        this.show(0);
+        $('editor-text').focus();
+        $('editor-text').setSelectionRange(0, 0);
         state.editing = true;
         return new Promise((resolve) => { this.resolve = resolve; });
       } catch (e) {
@@ -584,7 +593,37 @@
         return Promise.resolve(null);
       }
     },
-    changed() { return $('editor-text').value !== this.shown; },
+    // The window's lines, as the user left them, back into the list.
+    sync() {
+      const now = $('editor-text').value.split('\n');
+      this.lines = this.lines.slice(0, this.start).concat(now, this.lines.slice(this.start + this.size));
+      this.size = now.length;
+    },
+    show(start) {
+      if (this.size) this.sync();
+      const area = $('editor-text');
+      this.start = Math.max(0, Math.min(start, this.lines.length - 1));
+      const end = Math.min(this.lines.length, this.start + WINDOW);
+      this.size = end - this.start;
+      area.value = this.lines.slice(this.start, end).join('\n');
+      area.scrollTop = 0;
+      const windowed = this.lines.length > WINDOW;
+      $('editor-window').hidden = !windowed;
+      if (windowed) {
+        // The empty text after the last line end is no line of the file.
+        const n = this.lines.length - (this.lines[this.lines.length - 1] === '' ? 1 : 0);
+        $('editor-range').textContent = T('range', { a: this.start + 1, b: Math.min(end, n), n });
+        $('editor-previous').disabled = this.start === 0;
+        $('editor-next').disabled = end >= this.lines.length;
+      }
+      this.count = -1;
+      this.gutter();
+    },
+    text() {
+      this.sync();
+      return this.lines.join('\n');
+    },
+    changed() { return this.text() !== this.shown; },
     // The log, a line at a time: a line about a line of the file takes the
     // editor there.
     log(text) {
@@ -604,17 +643,21 @@
         }
       }
     },
+    // Line n of the file (from 1) selected and scrolled to.
     goTo(n) {
+      if (n < this.start + 1 || n > this.start + this.size) this.show(Math.floor((n - 1) / WINDOW) * WINDOW);
       const area = $('editor-text');
       const v = area.value;
       let at = 0;
-      for (let i = 1; i < n && at >= 0; i++) at = v.indexOf('\n', at) + (at >= 0 ? 1 : 0) || -1;
-      if (at < 0) return;
+      for (let i = this.start + 1; i < n; i++) {
+        at = v.indexOf('\n', at) + 1;
+        if (at === 0) return;
+      }
       const end = v.indexOf('\n', at);
       area.focus();
       area.setSelectionRange(at, end < 0 ? v.length : end);
       const lh = parseFloat(getComputedStyle(area).lineHeight) || 20;
-      area.scrollTop = Math.max(0, (n - 3) * lh);
+      area.scrollTop = Math.max(0, (n - this.start - 3) * lh);
     },
     // The line numbers beside the text, those the log names marked: the
     // numbers between marks go in as one text each.
@@ -627,7 +670,7 @@
       const g = $('editor-gutter');
       g.textContent = '';
       let run = [];
-      for (let i = 1; i <= count; i++) {
+      for (let i = this.start + 1; i <= this.start + count; i++) {
         if (this.marks.has(i)) {
           if (run.length) g.append(run.join('\n') + '\n');
           run = [];
@@ -645,6 +688,7 @@
       this.el.hidden = true;
       for (const el of behind()) el.inert = false;
       state.editing = false;
+      this.lines = [];
       screenEl.focus();
       const r = this.resolve;
       this.resolve = null;
@@ -657,7 +701,14 @@
   };
   $('editor-text').addEventListener('input', () => editor.gutter());
   $('editor-text').addEventListener('scroll', () => { $('editor-gutter').scrollTop = $('editor-text').scrollTop; });
-  $('editor-save').addEventListener('click', () => editor.finish($('editor-text').value));
+  $('editor-save').addEventListener('click', () => editor.finish(editor.text()));
+  $('editor-previous').addEventListener('click', () => editor.show(editor.start - WINDOW));
+  $('editor-next').addEventListener('click', () => editor.show(editor.start + editor.size));
+  $('editor-go').addEventListener('submit', (e) => {
+    e.preventDefault();
+    const n = Number($('editor-line').value);
+    if (n >= 1) editor.goTo(Math.min(n, editor.lines.length));
+  });
   $('editor-close').addEventListener('click', () => editor.close());
   editor.el.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') { e.preventDefault(); editor.close(); }
