@@ -651,6 +651,7 @@ const tests = {
   async 'a phone: readable text, the whole screen in landscape, a one-line header'(browser) {
     const { page, errors } = await openPage(browser);
     await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'no touch screen emulated');
     const dir = examples();
     for (let i = 0; i < 30; i++) fs.writeFileSync(path.join(dir, `extra${i}.txt`), 'x');
     await giveFolder(page, dir);
@@ -663,10 +664,17 @@ const tests = {
     });
     const portrait = await measure();
     assert.ok(portrait.font >= 12, 'text of ' + portrait.font + ' px');
+    assert.ok(portrait.right <= 390, 'the screen is wider than the phone: ' + portrait.right);
+    // The keys for a finger are 44 px targets or more.
+    const keys = await page.$$eval('#touch-keys button', (bs) => bs.map((b) => b.getBoundingClientRect().height));
+    assert.equal(keys.length, 4);
+    for (const h of keys) assert.ok(h >= 44, 'a key of ' + h + ' px');
     assert.ok(portrait.header <= 48, 'a header of ' + portrait.header + ' px');
     if (process.env.ECK_PHONE_SCREENSHOT) await page.screenshot({ path: process.env.ECK_PHONE_SCREENSHOT });
     await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
     const landscape = await measure();
+    const keysRight = await page.$eval('#touch-keys', (k) => k.getBoundingClientRect().right);
+    assert.ok(keysRight <= 844, 'the keys are off the screen in landscape');
     assert.ok(landscape.font >= 12, 'text of ' + landscape.font + ' px in landscape');
     assert.ok(landscape.bottom <= landscape.height && landscape.right <= 844, 'the screen is cut off in landscape: ' + JSON.stringify(landscape));
     // A touch marks the row at once and takes it only when let go on it:
@@ -680,6 +688,16 @@ const tests = {
     await new Promise((r) => setTimeout(r, 100));
     assert.equal((await status(page)).waiting, true);
     assert.match((await gridText(page)).join(''), /チェックするデータを選びなさい/);
+    // The touch keys move the marker and take the choice.
+    const menu = (await gridText(page)).join('\n');
+    await page.tap('#touch-keys button[data-key="-2"]');
+    await waiting(page);
+    assert.notEqual((await gridText(page)).join('\n'), menu, 'the Down key did not move the marker');
+    await page.tap('#touch-keys button[data-key="-5"]');
+    for (let i = 0; i < 100 && (await gridText(page)).join('').includes('チェックするデータを選びなさい'); i++) await new Promise((r) => setTimeout(r, 20));
+    const checking = (await gridText(page)).join('');
+    assert.ok(!checking.includes('チェックするデータを選びなさい') && checking.includes('英作文ドリル'),
+      'the Enter key did not take bunshou.eds');
     assert.deepEqual(errors, []);
     await page.close();
   },

@@ -93,6 +93,28 @@
     lines.push(line);
   }
 
+  // On a phone held upright the 80 columns at a readable size are wider
+  // than the window: the screen is narrowed to fit, its text keeping its
+  // height.
+  const boxEl = $('screen-box');
+  function fitScreen() {
+    gridEl.style.transform = '';
+    screenEl.style.width = '';
+    const natural = gridEl.offsetWidth;
+    const room = boxEl.clientWidth;
+    if (natural > room && room > 0) {
+      gridEl.style.transform = `scaleX(${room / natural})`;
+      screenEl.style.width = room + 'px';
+    }
+  }
+  window.addEventListener('resize', fitScreen);
+  fitScreen();
+
+  // Keys for a touch screen, each a target big enough for a finger.
+  for (const b of document.querySelectorAll('#touch-keys button')) {
+    b.addEventListener('click', () => post(Number(b.dataset.key)));
+  }
+
   // ---------------------------------------------------------------- files
 
   // The picked folder: a directory handle where the browser lets the page
