@@ -299,6 +299,7 @@
   }
 
   async function loadFolder(entries, dir, label) {
+    const t0 = performance.now();
     try {
       const files = await readAll(entries);
       folder.dir = dir;
@@ -312,6 +313,7 @@
     $('folder').textContent = label + (dir ? '' : ' ' + T('readOnly'));
     showDownloads();
     await startRun('');
+    state.timings.load = performance.now() - t0;
   }
 
   async function openDirectoryHandle(dir) {
@@ -826,10 +828,14 @@
 
   $('lint-run').addEventListener('click', async () => {
     if (!state.module || !state.loaded) return;
+    const t0 = performance.now();
     await refreshAll();
+    const t1 = performance.now();
     const { report, summary } = lintReport(false);
+    const t2 = performance.now();
     lastReport = report;
     showReport(report, summary);
+    state.timings.lint = { refresh: t1 - t0, check: t2 - t1, list: performance.now() - t2 };
     $('save-json').disabled = false;
     $('save-sarif').disabled = false;
   });
@@ -857,7 +863,7 @@
   // ---------------------------------------------------------------- the run
 
   const state = { module: null, fresh: false, running: false, loaded: false, waiting: false, editing: false,
-    draws: 0, runs: 0, run: 0, ended: null };
+    draws: 0, runs: 0, run: 0, ended: null, timings: {} };
 
   // Each run has a module of its own, made afresh: a run that is left for
   // another never comes back to the page.
@@ -995,6 +1001,8 @@
     status: () => ({ running: state.running, loaded: state.loaded, waiting: state.waiting && events.length === 0,
       editing: state.editing, draws: state.draws, runs: state.runs }),
     words: () => Array.from(lastCells),
+    // How long the last opening and the last check of every file took (ms).
+    timings: () => state.timings,
     openDirectoryHandle,
     openFileList,
     written: () => Object.fromEntries(written.filter((w) => w.pick === folder.pick).map((w) => [w.name, Array.from(w.bytes)])),
