@@ -243,7 +243,8 @@ set(ECK_TESTS_E2E
 
 # fuzz/: the libFuzzer targets (POSIX, clang); their seeds are also replayed
 # on Windows, all but console_fuzz, whose stand-in terminal measures glyphs
-# with the C library's wcwidth.
+# with the C library's wcwidth, and utf8_guess_fuzz, whose eck-lint code has
+# no host part.
 set(ECK_FUZZ_TARGETS_ALL
   fuzz/check_cycle_fuzz.cpp
   fuzz/menu_fuzz.cpp
@@ -252,7 +253,8 @@ set(ECK_FUZZ_TARGETS_ALL
   fuzz/settings_fuzz.cpp
   fuzz/textfile_fuzz.cpp)
 set(ECK_FUZZ_TARGETS_POSIX
-  fuzz/console_fuzz.cpp)
+  fuzz/console_fuzz.cpp
+  fuzz/utf8_guess_fuzz.cpp)
 
 # bench/: the Google Benchmark programs (POSIX).
 set(ECK_BENCHES

@@ -2,7 +2,9 @@
 #include "lint/lint_text.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/charset.h"
@@ -202,6 +204,23 @@ bool Utf8Guess::feed(std::string_view bytes) {
   }
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   while (i < bytes.size()) {
+    // Runs of ASCII, which most text is most of, are passed over 32 bytes,
+    // then eight, at a time: none of them has its high bit set.
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    while (bytes.size() - i >= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, p + i, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & kHigh) break;
+      i += 32;
+    }
+    while (bytes.size() - i >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p + i, 8);
+      if (eight & kHigh) break;
+      i += 8;
+    }
+    while (i < bytes.size() && p[i] < 0x80) ++i;
+    if (i == bytes.size()) break;
     char32_t c;
     std::size_t left = bytes.size() - i;
     std::size_t len = platform::utf8_decode(bytes.substr(i), c);
