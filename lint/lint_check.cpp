@@ -89,13 +89,18 @@ void split_messages(const std::string& text, std::string_view file, std::vector<
 }
 
 // Gives each finding the text of the line it is placed at, read as the
-// check reads lines; the file is read only as far as the last such line.
-void add_line_texts(const std::string& sys_name, std::vector<Finding>& findings) {
+// check reads lines from the bytes the check read, or for a file too large
+// to be held in memory from the file; it is read only as far as the last
+// such line.
+void add_line_texts(eck::ControlMain& cm, std::vector<Finding>& findings) {
   int last = 0;
   for (const Finding& f : findings) last = std::max(last, f.place);
   if (last == 0) return;
   platform::TextInput in;
-  if (!in.open(sys_name)) return;
+  if (cm.ds_source == eck::DataScan::Source::Memory)
+    in.open_bytes(cm.ds_bytes.bytes());
+  else if (!in.open(eck::text_of(cm.f_dataname)))
+    return;
   std::array<char, eck::kLineSize> buf;  // filled by each read before it is looked at
   for (int n = 1; n <= last; ++n) {
     std::size_t length = 0;
@@ -130,6 +135,7 @@ struct Runner::Impl {
   }
 
   std::unique_ptr<platform::HostFiles> host;  // when the runner checks the host's files
+  std::unique_ptr<eck::ControlMain> checker;  // made for the first file
   std::unique_ptr<platform::OpenDirectory> root;
   std::string root_path;
   platform::NullConsole console;
@@ -165,7 +171,13 @@ FileReport Runner::check(const Target& target, bool write_log) {
     impl_->host->adopt_listing(*target.listing);
     listing_ = target.listing;
   }
-  auto cm = std::make_unique<eck::ControlMain>();
+  // One checker object serves every file the runner checks, set back as
+  // it is built before each.
+  if (impl_->checker)
+    impl_->checker->cm_reset();
+  else
+    impl_->checker = std::make_unique<eck::ControlMain>();
+  eck::ControlMain* const cm = impl_->checker.get();
   cm->f_def();
   eck::set_text(cm->f_dataname, target.sys_name);
   // The file is read once, for the look at its encoding and for every pass
@@ -191,7 +203,7 @@ FileReport Runner::check(const Target& target, bool write_log) {
   report.line = cm->cb_line;
   report.interrupted = cm->cb_errors > eck::kErrorLimit;
   place_findings(report, cm->ds_headlines, cm->f_problems);
-  add_line_texts(target.sys_name, report.findings);
+  add_line_texts(*cm, report.findings);
   if (cm->ds_unreadable) report.readable = false;
   // A log over the report would lose the report, or, written in place,
   // mix the two.
@@ -213,6 +225,7 @@ FileReport Runner::check(const Target& target, bool write_log) {
     report.messages.emplace_back("Cannot open ErrorRecord.");
     report.messages.emplace_back("no log written: its name is the report's");
   }
+  cm->cl_sink = nullptr;
   return report;
 }
 

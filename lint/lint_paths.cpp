@@ -59,8 +59,11 @@ std::vector<std::string> subdirectories(const std::string& path) {
   std::error_code ec;
   for (fs::directory_iterator it(platform::host_path(path), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = platform::host_string(it->path().filename());
+    // The entry's own type, as the listing gave it, tells a directory from
+    // a file or a link without a look at each entry.
     std::error_code kind;
-    if (!name.empty() && name[0] != '.' && fs::is_directory(it->symlink_status(kind))) names.push_back(name);
+    if (!name.empty() && name[0] != '.' && !it->is_symlink(kind) && it->is_directory(kind))
+      names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   for (std::string& n : names) n = path == "." ? n : with_slash(path) + n;

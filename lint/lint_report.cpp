@@ -83,10 +83,13 @@ std::string summary_line(const FileReport& r, Charset cs) {
 }
 
 std::string error_lines(const FileReport& r, Charset cs, bool with_utf8_warning) {
+  // Most files have nothing to say here, and their path is not converted.
+  const bool warn_utf8 = r.warns_utf8() && with_utf8_warning;
+  if (r.messages.empty() && !warn_utf8 && r.readable) return {};
   std::string head = "eck-lint: " + host_out(r.path, cs) + ": ";
   std::string s;
   for (const std::string& m : r.messages) s += head + host_out(m, cs) + "\n";
-  if (r.warns_utf8() && with_utf8_warning)
+  if (warn_utf8)
     s += head + "warning: " + host_out(utf8_warning(r.path), cs) + " [" + std::string(utf8_rule().code) + "]\n";
   if (!r.readable && r.messages.empty()) s += head + "cannot be read\n";
   return s;
@@ -203,8 +206,10 @@ void TextReporter::file(const FileReport& r) {
 }
 
 void GccReporter::file(const FileReport& r) {
+  const std::vector<Shown> shown = shown_findings(r);
+  if (shown.empty()) return;
   const std::string path = host_out(r.path, cs_);
-  for (const Shown& s : shown_findings(r)) {
+  for (const Shown& s : shown) {
     std::string line = path;
     if (s.line > 0) line += ":" + std::to_string(s.line) + ":1";
     line += s.warning ? ": warning: " : ": error: ";

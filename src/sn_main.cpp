@@ -286,6 +286,31 @@ void ControlMain::cm_cycle() {
   cm_checkloop();
 }
 
+void ControlMain::cm_reset() {
+  set_text(f_sysname, "");
+  set_text(f_dataname, "");
+  set_text(f_pattern, "");
+  set_text(f_logname, "");
+  f_problems = 0;
+  df_stop = df_count = 0;
+  for (auto& name : df_names) set_text(name, "");
+  set_text(o_editor, "");
+  dc_units = 0;
+  cb_errors = cb_line = cb_problem = 0;
+  cb_datalines = 0;
+  cb_recordlines = 1;
+  set_text(cv_number, "");
+  s_count = 0;
+  cl_count = 0;
+  cl_sink = nullptr;
+  c_solkind = 0;
+  ds_input.close();
+  ds_source = Source::Unread;
+  ds_headlines = 0;
+  ds_unreadable = false;
+  cm_done = 0;
+}
+
 // The header passes count no errors of their own: a failing first pass
 // counts two here, a failing second pass one.
 void ControlMain::cm_checkloop() {

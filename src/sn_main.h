@@ -66,6 +66,13 @@ class ControlMain : public DataScan {
   // One check cycle on f_dataname from a cleared screen and an empty log,
   // as cm_main runs it; the batch checker runs the same.
   void cm_cycle();
+  // Puts the object back as it is built, for a check of another data file,
+  // keeping its buffers and the storage of the file's bytes: every counter
+  // and number at its start, every name and setting empty, no file read and
+  // nothing listening. A member added to the checker is set here too; the
+  // buffers of lines, tokens and log lines are each written before they are
+  // read and keep what they hold.
+  void cm_reset();
 
   int16_t cm_done = 0;
 };

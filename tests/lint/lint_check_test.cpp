@@ -115,6 +115,50 @@ TEST(LintCheck, NothingIsCarriedFromOneFileToTheNext) {
   EXPECT_EQ(alone.errors, 2);
 }
 
+// One runner checks file after file with one checker object, set back
+// before each: every data file of the examples and the tests, in their order
+// and in the reverse order, gets the report a fresh runner gives it.
+TEST(LintCheck, OneRunnerGivesEveryFileTheReportOfAFreshOne) {
+  platform::MemoryFileSystem fs;
+  std::vector<std::string> names;
+  for (const char* top : {"examples", "tests"}) {
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(ECK_SOURCE_DIR) / top)) {
+      std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".eds" && ext != ".EDS")) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      names.push_back("f" + std::to_string(names.size()) + ".eds");
+      fs.files[names.back()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+  }
+  ASSERT_GE(names.size(), 10u);
+  // Files that go by what an earlier check left, were it left: line 2
+  // without a number keeps the declared number, a bad code line the answer
+  // kind. Each follows a file of other values.
+  const std::vector<std::string> carried = {
+      kThreeUnits, lines({"comment", "title x", "1", "unit"}),
+      lines({"comment", "title 2", "1", "unit", "0 0", "q", "a b", "@a", "about", "0 1", "q", "", "@word",
+             "about"}),
+      lines({"comment", "title 1", "1", "unit", "x", "question", "", "the answer @word", "about"})};
+  for (const std::string& text : carried) {
+    names.push_back("f" + std::to_string(names.size()) + ".eds");
+    fs.files[names.back()] = text;
+  }
+  auto summary = [](const FileReport& r) {
+    std::string s = std::to_string(r.readable) + " " + std::to_string(r.errors) + " " +
+                    std::to_string(r.line) + " " + std::to_string(r.interrupted) + " " +
+                    std::to_string(r.not_shift_jis);
+    for (const Finding& f : r.findings)
+      s += "\n" + std::to_string(f.line) + " " + std::to_string(f.place) + " " + f.text + " | " + f.line_text;
+    return s;
+  };
+  std::map<std::string, std::string> fresh;
+  for (const std::string& n : names) fresh[n] = summary(Runner(fs, fs).check(target(n), false));
+  Runner one(fs, fs);
+  for (const std::string& n : names) EXPECT_EQ(summary(one.check(target(n), false)), fresh[n]) << n;
+  for (auto n = names.rbegin(); n != names.rend(); ++n)
+    EXPECT_EQ(summary(one.check(target(*n), false)), fresh[*n]) << *n << ", in reverse";
+}
+
 TEST(LintCheck, FileThatCannotBeOpenedIsNotCheckedAndGetsNoLog) {
   platform::MemoryFileSystem fs;
   fs.files["u.eds"] = kGood;
