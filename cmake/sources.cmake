@@ -243,8 +243,8 @@ set(ECK_TESTS_E2E
 
 # fuzz/: the libFuzzer targets (POSIX, clang); their seeds are also replayed
 # on Windows, all but console_fuzz, whose stand-in terminal measures glyphs
-# with the C library's wcwidth, and utf8_guess_fuzz, whose eck-lint code has
-# no host part.
+# with the C library's wcwidth, and utf8_guess_fuzz, whose look at bytes is
+# the same on every host.
 set(ECK_FUZZ_TARGETS_ALL
   fuzz/check_cycle_fuzz.cpp
   fuzz/menu_fuzz.cpp
