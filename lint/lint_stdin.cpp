@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dir_fd.h"
+#include "platform/ending_signals.h"
 #include "platform/host_services.h"
 
 namespace lint {
@@ -70,6 +72,10 @@ FileReport check_stdin(const std::string& name) {
   if (dir.path().empty())
     return unreadable_report(name, std::string("cannot make a scratch directory: ") + std::strerror(errno));
   const std::string file = dir.path() + "/" + ScratchDir::kName;
+  // A signal that ends the run meanwhile takes the copy and then its
+  // directory with it; each is forgotten again before ~ScratchDir.
+  const platform::RemovedOnEndingSignal file_on_signal(AT_FDCWD, file);
+  const platform::RemovedOnEndingSignal dir_on_signal(AT_FDCWD, dir.path());
   errno = 0;
   std::ofstream out(platform::host_path(file), std::ios::binary | std::ios::trunc);
   if (!out)

@@ -84,6 +84,9 @@ RemovedOnEndingSignal::RemovedOnEndingSignal(int dir, std::string_view name) {
     slot.name[name.size()] = '\0';
     slot.state.store(kReady);
     slot_ = i;
+    // The file is removed when a signal ends the program, whether or not a
+    // write holds the signals off then.
+    held_signals::take_ending_signals();
     return;
   }
 }

@@ -49,7 +49,12 @@ class HoldEndingSignals {
 };
 
 // A scratch file that must not outlive the program when an ending signal
-// ends it (a copy of standard input, a backup kept across several writes).
+// ends it (a copy of standard input, a backup kept across several writes),
+// or a scratch directory. The files go in the order of their slots, which
+// are taken lowest first, and a directory goes only when it is empty by
+// then: register it after the files it holds. Registering takes the ending
+// signals as a hold does, so the file goes whenever such a signal ends the
+// program, held off or not.
 // The name is taken inside the directory dir (AT_FDCWD: the current one; an
 // open directory must stay open while the file is registered) and kept as
 // given, so it is removed even when the current directory changed. The

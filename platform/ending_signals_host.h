@@ -37,8 +37,12 @@ void remove_registered();
 
 // By the host: acts on the pending signal, with the acting bit taken.
 void act_on_pending();
-// By the host: removes a file; safe in a signal handler.
+// By the host: removes a file, or an empty directory; safe in a signal
+// handler.
 void remove_one(int dir, const char* name);
+// By the host: puts its handler in front of the ending signals, once for
+// each signal (again after the program put one of its own over it).
+void take_ending_signals();
 // By the host: waits about a millisecond.
 void pause_briefly();
 

@@ -16,7 +16,10 @@ namespace platform {
 
 namespace held_signals {
 
-void remove_one(int dir, const char* name) { ::unlinkat(dir, name, 0); }
+void remove_one(int dir, const char* name) {
+  // A directory is refused by unlink (EISDIR, or EPERM where POSIX says so).
+  if (::unlinkat(dir, name, 0) != 0 && (errno == EISDIR || errno == EPERM)) ::unlinkat(dir, name, AT_REMOVEDIR);
+}
 
 void pause_briefly() {
   struct timespec t {
@@ -114,12 +117,14 @@ void install() {
 
 void act_on_pending() { act(nullptr, nullptr); }
 
+void take_ending_signals() { install(); }
+
 }  // namespace held_signals
 
 using namespace held_signals;
 
 HoldEndingSignals::HoldEndingSignals() {
-  install();
+  take_ending_signals();
   // The holding thread takes none of them itself: a handler that is not
   // ours (one installed over ours since) could not run in the middle.
   const sigset_t set = ending_set();

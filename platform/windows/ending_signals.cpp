@@ -12,7 +12,10 @@ namespace platform {
 
 namespace held_signals {
 
-void remove_one(int dir, const char* name) { DeleteFileW(windows::path_in(dir, name).c_str()); }
+void remove_one(int dir, const char* name) {
+  const std::wstring path = windows::path_in(dir, name);
+  if (!DeleteFileW(path.c_str())) RemoveDirectoryW(path.c_str());
+}
 
 void pause_briefly() { Sleep(1); }
 
@@ -45,10 +48,14 @@ std::once_flag g_installed;
 
 }  // namespace
 
+void take_ending_signals() {
+  std::call_once(g_installed, [] { SetConsoleCtrlHandler(on_control, TRUE); });
+}
+
 }  // namespace held_signals
 
 HoldEndingSignals::HoldEndingSignals() {
-  std::call_once(held_signals::g_installed, [] { SetConsoleCtrlHandler(held_signals::on_control, TRUE); });
+  held_signals::take_ending_signals();
   held_signals::begin_hold();
 }
 

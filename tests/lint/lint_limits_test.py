@@ -248,6 +248,33 @@ class StandardInput(LintTest):
         self.assertEqual((r.returncode, r.stderr.decode()), (2, big))
         self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_an_ending_signal_leaves_no_copy(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig=sig.name):
+                shutil.rmtree(self.tmp)
+                os.mkdir(self.tmp)
+                p = subprocess.Popen([ECK_LINT, "--no-log", "-"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, cwd=self.dir, env=self.env,
+                                     preexec_fn=default_signals)
+                try:
+                    # Some of the file is copied; the rest never comes.
+                    p.stdin.write(b"x" * 100000)
+                    p.stdin.flush()
+                    deadline = time.monotonic() + 60
+                    copy = []
+                    while not copy and time.monotonic() < deadline:
+                        copy = [c for d in os.listdir(self.tmp) for c in
+                                glob.glob(os.path.join(self.tmp, d, "*")) if os.path.getsize(c) > 0]
+                        time.sleep(0.01)
+                    self.assertTrue(copy, "no copy of standard input was made")
+                    p.send_signal(sig)
+                    self.assertEqual(p.wait(timeout=60), -sig)
+                finally:
+                    p.kill()
+                    p.wait()
+                    p.stdin.close()
+                self.assertEqual(os.listdir(self.tmp), [])
+
 
 def limited(size):
     def limit():

@@ -545,25 +545,38 @@ TEST_F(SafeWriteTest, EndingSignalDuringAWriteWaitsUntilTheFileIsWhole) {
   }
 }
 
-// A registered scratch file is removed when an ending signal ends the
-// program, and left when the program ends on its own; a hold defers the
-// signal until it ends.
+// A registered scratch file, and a directory registered after the file it
+// holds, are removed when an ending signal ends the program, whether a hold
+// defers the signal until it ends or none lives (a copy of standard input
+// is made before any write); they are left when the program ends on its
+// own.
 TEST_F(SafeWriteTest, RegisteredFileIsRemovedAtAnEndingSignal) {
-  for (bool signalled : {false, true}) {
-    SCOPED_TRACE(signalled ? "signalled" : "ended on its own");
+  struct Case {
+    bool signalled;
+    bool held;
+  };
+  for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::string(c.signalled ? "signalled" : "ended on its own") + (c.held ? ", held" : ", no hold"));
     put("scratch", "a copy of standard input");
-    const int status = in_child([signalled] {
+    fs::create_directory("scratch.d");
+    put("scratch.d/copy", "another copy");
+    const int status = in_child([c] {
       RemovedOnEndingSignal scratch(AT_FDCWD, "scratch");
-      if (!scratch.registered()) return 90;
-      {
+      RemovedOnEndingSignal copy(AT_FDCWD, "scratch.d/copy");
+      RemovedOnEndingSignal dir(AT_FDCWD, "scratch.d");
+      if (!scratch.registered() || !copy.registered() || !dir.registered()) return 90;
+      if (c.held) {
         HoldEndingSignals hold;
-        if (signalled) ::kill(::getpid(), SIGTERM);
+        if (c.signalled) ::kill(::getpid(), SIGTERM);
         if (!fs::exists("scratch")) return 91;  // the signal waits for the hold
+      } else if (c.signalled) {
+        ::kill(::getpid(), SIGTERM);
       }
       return 0;
     });
-    EXPECT_EQ(status, signalled ? 128 + SIGTERM : 0);
-    EXPECT_EQ(fs::exists("scratch"), !signalled);
+    EXPECT_EQ(status, c.signalled ? 128 + SIGTERM : 0);
+    EXPECT_EQ(fs::exists("scratch"), !c.signalled);
+    EXPECT_EQ(fs::exists("scratch.d"), !c.signalled);
   }
 }
 
