@@ -276,6 +276,77 @@ class StandardInput(LintTest):
                 self.assertEqual(os.listdir(self.tmp), [])
 
 
+class EndingSignalsDuringARun(LintTest):
+    """INT or TERM while eight workers write logs over thousands of files:
+    each log is the old one or the whole new one, and no temporary file is
+    left in a data directory."""
+
+    LOG = "6 行　設問行が空行です\r\n".encode("cp932")
+
+    @staticmethod
+    def wait_stopped(pid):
+        """Until every thread of the process has stopped (or it has ended)."""
+        for _ in range(10000):
+            try:
+                states = []
+                for t in os.listdir(f"/proc/{pid}/task"):
+                    with open(f"/proc/{pid}/task/{t}/stat") as f:
+                        states.append(f.read().rsplit(")", 1)[1].split()[0])
+            except OSError:
+                return
+            if all(s in "TtZX" for s in states):
+                return
+            time.sleep(0.0005)
+
+    def hidden(self, dirs):
+        return [os.path.join(d, n) for d in dirs for n in os.listdir(d) if n.startswith(".")]
+
+    def test_no_temporary_file_and_no_half_log_is_left(self):
+        dirs = []
+        for k in range(20):
+            d = os.path.join(self.dir, "d%02d" % k)
+            os.mkdir(d)
+            dirs.append(d)
+            for i in range(150):
+                with open(os.path.join(d, "f%03d.eds" % i), "wb") as f:
+                    f.write(EMPTY_QUESTION)
+                # Half of the logs are there from before.
+                if i % 2:
+                    with open(os.path.join(d, "f%03d.log" % i), "wb") as f:
+                        f.write(b"old\r\n")
+        data = {p: sha256(p) for p in glob.glob(os.path.join(self.dir, "d*", "*.eds"))}
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(sig=sig.name):
+                for h in self.hidden(dirs):
+                    os.remove(h)
+                p = subprocess.Popen([ECK_LINT, "-q", "-j8", *dirs], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, preexec_fn=default_signals)
+                # The run is stopped now and then until it is caught with a
+                # log half made (its temporary file there); the signal comes
+                # at that very moment.
+                caught = False
+                try:
+                    while p.poll() is None and not caught:
+                        os.kill(p.pid, signal.SIGSTOP)
+                        self.wait_stopped(p.pid)
+                        caught = bool(self.hidden(dirs))
+                        if caught:
+                            os.kill(p.pid, sig)
+                        os.kill(p.pid, signal.SIGCONT)
+                        time.sleep(0.002)
+                    status = p.wait(timeout=120)
+                finally:
+                    p.kill()
+                    p.wait()
+                self.assertTrue(caught, "the run was never caught writing a log")
+                self.assertEqual(status, -sig)
+                self.assertEqual(self.hidden(dirs), [])
+                for log in glob.glob(os.path.join(self.dir, "d*", "*.log")):
+                    with open(log, "rb") as f:
+                        self.assertIn(f.read(), (b"old\r\n", self.LOG), log)
+                self.assertEqual({p: sha256(p) for p in data}, data)
+
+
 def limited(size):
     def limit():
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, resource.RLIM_INFINITY))
