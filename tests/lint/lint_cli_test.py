@@ -366,7 +366,10 @@ class PathsAndStatus(LintTest):
         self.put("d/f01.x.eds", LONG_COMMENT)
         self.put("d/f06.second.eds", SHORT)
         self.put("e/g.eds", EMPTY_QUESTION)
-        args = ["d", "missing.eds", "e/g.eds"]
+        # A hidden file named alone: its log name skips the leading full
+        # stop, so it shares f02.log with d/f02.eds.
+        self.put("d/.f02.x.eds", LONG_COMMENT)
+        args = ["d", "missing.eds", "e/g.eds", "d/.f02.x.eds"]
         results = {}
         for jobs in ("1", "7"):
             for fmt in ("--format=text", "--format=json"):
@@ -383,6 +386,7 @@ class PathsAndStatus(LintTest):
             self.assertEqual(results["1", key], results["7", key], key)
         self.assertEqual(results["1", "--format=text"][0], 2)
         self.assertEqual(results["1", "logs"]["f01.log"], "コメント行が長すぎます。max 68 \r\n".encode("cp932"))
+        self.assertEqual(results["1", "logs"]["f02.log"], "コメント行が長すぎます。max 68 \r\n".encode("cp932"))
 
     def test_workers_give_what_one_by_one_gives_on_every_data_file(self):
         # Every data file of the source tree, in directories as they stand
