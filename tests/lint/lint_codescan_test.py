@@ -116,6 +116,14 @@ def github_rule_faults(doc):
     return faults
 
 
+def line_fingerprint_of_nothing(code):
+    """The hash eck-lint gives a finding whose line text is empty."""
+    h = 0xcbf29ce484222325
+    for b in code.encode() + b"\0":
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return "%016x" % h
+
+
 class GithubCommands(LintTest):
     def test_names_reach_the_runner_as_they_are(self):
         names = ["cr\rx.eds", "lf\nx.eds", "50%.eds", "a,b.eds", "a:b.eds", "%0A.eds", "%25,%3A.eds",
@@ -282,6 +290,19 @@ class SarifForCodeScanning(LintTest):
         self.assertNotEqual(again[("E801", 9)], by[("E801", 9)])
         self.assertEqual(again[("E502", 6)], by[("E502", 6)])
         self.assertEqual(again[("E502", 11)], by[("E502", 11)])
+        # A file too large to be held whole is read again for its line
+        # texts: its finding on line 2 has the hash of the same finding on
+        # the same line of a small file.
+        small = data_file(problems=1, records=[record()] * 2)
+        large = data_file(problems=1, records=[record(about="x" * 60)] * 20000)
+        self.assertGreater(len(large), 1 << 20)
+        hashes = []
+        for name, data in (("small.eds", small), ("large.eds", large)):
+            self.put(name, data)
+            found = {c: fp for c, line, fp in prints(self.sarif([name])[0])}
+            hashes.append(found["E302"].split(":")[0])
+        self.assertEqual(hashes[0], hashes[1])
+        self.assertNotEqual(hashes[0], line_fingerprint_of_nothing("E302"))
 
 
 class Selection(LintTest):
