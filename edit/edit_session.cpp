@@ -11,6 +11,7 @@
 #include "edit/edit_editor.h"
 #include "edit/edit_host.h"
 #include "edit/edit_text.h"
+#include "platform/ending_signals.h"
 #include "platform/host_services.h"
 #include "platform/safe_write.h"
 
@@ -212,6 +213,10 @@ std::string keep_old_text(const Work& w, const std::string& file, const std::str
 // the file's own name: for a data file reached through a symbolic link, the
 // name the link leads to.
 bool write_in_place(const Session& s, const Work& w, const std::string& file, const std::string& copy_dir) {
+  // Keeping the old text, the write over the file and the removal of the
+  // old text's file are one step for the signals that end the run: none
+  // leaves the file half written or the old text's file behind.
+  platform::HoldEndingSignals hold;
   int err = 0;
   const std::string backup = keep_old_text(w, file, copy_dir, err);
   if (backup.empty()) {
