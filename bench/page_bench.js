@@ -63,7 +63,9 @@ async function checkAll(page) {
 
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'eck-page-bench-'));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--user-data-dir=' + profile];
+  // gc() in the page lets the memory be measured once what is let go is
+  // taken back.
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--js-flags=--expose-gc', '--user-data-dir=' + profile];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium(), args, headless: true, userDataDir: profile });
   browser.profile = profile;
@@ -100,10 +102,12 @@ async function launch() {
       const blank = await browser.newPage();
       await blank.goto(pathToFileURL(html).href);
       await blank.waitForSelector('body[data-ready=true]');
+      await blank.evaluate(() => window.gc());
       const before = browserMemory(browser.process().pid);
       await blank.close();
       const p = await openFolder(browser, many);
       const t = await checkAll(p);
+      await p.evaluate(() => window.gc());
       const after = browserMemory(browser.process().pid);
       const n = fs.readdirSync(many).filter((x) => /\.eds$/.test(x)).length;
       console.log(`  ${n} files: opened in ${(await p.evaluate(() => window.eckPage.timings().load)).toFixed(0)} ms, ` +

@@ -175,6 +175,11 @@ set(ECK_EDIT_WINDOWS
 # needs no browser, so the native tests build it too.
 set(ECK_WEB
   web/page_editor.cpp)
+# The page's module alone: its calls from the page script, and a memchr in
+# the place of the WebAssembly C library's.
+set(ECK_WEB_MODULE
+  web/eck_page_main.cpp
+  web/page_memchr.cpp)
 
 # ---- Tests, fuzz targets, benchmarks ------------------------------------------
 
@@ -229,7 +234,8 @@ set(ECK_TESTS_WINDOWS
   tests/windows/process_test.cpp)
 # tests/page/: the page's editor step, on the POSIX host.
 set(ECK_TESTS_PAGE
-  tests/page/page_editor_test.cpp)
+  tests/page/page_editor_test.cpp
+  tests/page/page_memchr_test.cpp)
 # tests/e2e/: the POSIX programs in a real terminal (tmux), one test each.
 set(ECK_TESTS_E2E
   tests/e2e/ambiguous_width_test.sh
@@ -268,7 +274,7 @@ foreach(list IN ITEMS
     ECK_PLATFORM_WEB_CORE ECK_PLATFORM_WEB ECK_PLATFORM_TESTING
     ECK_PLATFORM_CORE_POSIX ECK_PLATFORM_HOST_POSIX ECK_PLATFORM_CORE_WINDOWS ECK_PLATFORM_HOST_WINDOWS
     ECK_PLATFORM_CORE_WEB ECK_PLATFORM_HOST_WEB
-    ECK_SYSTEM ECK_SYSTEM_HEADERS ECK_LINT_ALL ECK_LINT_NATIVE ECK_EDIT_ALL ECK_EDIT_NATIVE ECK_EDIT_POSIX ECK_EDIT_WINDOWS ECK_WEB
+    ECK_SYSTEM ECK_SYSTEM_HEADERS ECK_LINT_ALL ECK_LINT_NATIVE ECK_EDIT_ALL ECK_EDIT_NATIVE ECK_EDIT_POSIX ECK_EDIT_WINDOWS ECK_WEB ECK_WEB_MODULE
     ECK_TESTS_PLATFORM ECK_TESTS_PLATFORM_POSIX ECK_TESTS_SYSTEM_POSIX ECK_TESTS_SYSTEM ECK_TESTS_WINDOWS
     ECK_TESTS_PAGE ECK_TESTS_E2E ECK_FUZZ_TARGETS_ALL ECK_FUZZ_TARGETS_POSIX ECK_BENCHES)
   list(TRANSFORM ${list} PREPEND "${ECK_ROOT}/")
