@@ -416,6 +416,20 @@ const tests = {
       path: f.path + (f.readable ? '' : ' (not readable)'),
       rows: [...f.findings.map((x) => [x.line === null ? '' : String(x.line), x.code, x.text]), ...f.messages.map((m) => [m])],
     })));
+    // Each file's count of errors and warnings, or OK; a filter by name and
+    // the order by findings.
+    const counts = await page.$$eval('#lint-list .counts', (ps) => ps.map((p) => p.textContent));
+    assert.deepEqual(counts, report.files.map((f) => (f.readable && !f.findings.length && !f.messages.length ? 'OK'
+      : `${f.findings.filter((x) => !x.warning).length + (f.readable ? 0 : 1)} errors, ${f.findings.filter((x) => x.warning).length} warnings`)));
+    await page.type('#lint-filter', 'ka');
+    assert.deepEqual(await page.$$eval('#lint-list h3', (hs) => hs.map((h) => h.textContent)),
+      report.files.map((f) => f.path).filter((p) => p.includes('ka')));
+    await page.$eval('#lint-filter', (i) => { i.value = ''; i.dispatchEvent(new Event('input')); });
+    await page.select('#lint-sort', 'count');
+    const errorsOf = (f) => f.findings.filter((x) => !x.warning).length;
+    const sorted = await page.$$eval('#lint-list h3', (hs) => hs.map((h) => h.textContent));
+    const byPath = new Map(report.files.map((f) => [f.path, f]));
+    for (let i = 1; i < sorted.length; i++) assert.ok(errorsOf(byPath.get(sorted[i - 1])) >= errorsOf(byPath.get(sorted[i])), 'not sorted by findings: ' + sorted);
     const run = spawnSync(ECK_LINT, ['--no-log', '-q', '.'], { cwd: dir });
     const summary = run.stderr.toString().trim().split('\n').pop();
     assert.match(summary, /^eck-lint: 10 files checked/);
@@ -546,6 +560,17 @@ const tests = {
     assert.equal(await page.$eval('#many-files', (e) => e.hidden), true);
     assert.deepEqual(errors, []);
     await page.close();
+
+    // A browser whose first language is Japanese gets the page's texts in Japanese.
+    const ja = await browser.newPage();
+    await ja.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'languages', { get: () => ['ja-JP', 'en'] }));
+    await ja.goto(pageURL);
+    await ja.waitForSelector('body[data-ready=true]');
+    assert.equal(await ja.$eval('#open-files', (b) => b.textContent), 'ファイルを開く…');
+    assert.equal(await ja.evaluate(() => document.documentElement.lang), 'ja');
+    await giveFolder(ja, dir);
+    assert.match(await ja.$eval('#many-text', (e) => e.textContent), /データファイルが 17 個あります/);
+    await ja.close();
   },
 
   async 'keyboard only: Tab order, visible focus, Tab leaves the screen, Esc closes the editor'(browser) {
@@ -595,6 +620,16 @@ const tests = {
     await toEditor(page);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'editor-text');
     assert.equal(await page.$eval('#main', (m) => m.inert), true);
+    // A log line about a line of the file takes the editor to that line.
+    const [logLine, target] = await page.evaluate(() => {
+      const b = document.querySelector('#editor-log .log-line');
+      b.click();
+      const a = document.getElementById('editor-text');
+      return [b.textContent, a.value.slice(a.selectionStart, a.selectionEnd)];
+    });
+    const n = Number(/^\s*(\d+)/.exec(logLine)[1]);
+    assert.equal(target, (await page.$eval('#editor-text', (a) => a.value)).split('\n')[n - 1]);
+    await page.focus('#editor-text');
     await page.keyboard.press('Escape');
     await until(page, (s) => !s.editing, 'close the editor on Esc');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
