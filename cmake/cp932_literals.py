@@ -3,13 +3,19 @@
 """Writes a copy of a UTF-8 C++ source whose ordinary string and character
 literals hold code page 932 bytes, spelled as octal escapes.
 
-The system's sources are compiled with gcc's -fexec-charset=CP932. clang has
-no such option, so the fuzz build compiles copies made by this script: every
-non-ASCII character inside a plain literal becomes the octal escapes of its
-CP932 bytes, converted by the same glibc iconv that gcc uses. Escaping, rather
-than converting the whole file, keeps a trail byte 0x5C (as in the second
-byte of the character for "table") from being read as a backslash. Comments,
-identifiers and prefixed literals (L, u, U, u8) are left as they are.
+The system's fixed texts stand in its sources as readable Japanese, and its
+programs hold them as code page 932 bytes. Not every compiler can convert
+them (clang, and so Emscripten, takes no execution character set but
+UTF-8), so every build compiles copies made by this script: every non-ASCII
+character inside a plain literal becomes the octal escapes of its CP932
+bytes, converted by glibc's iconv. Escaping, rather than converting the
+whole file, keeps a trail byte 0x5C (as in the second byte of the character
+for "table") from being read as a backslash. Comments, identifiers and
+prefixed literals (L, u, U, u8) are left as they are.
+
+The copy keeps every line where it was, and its first line names the
+original (#line), so that the compiler's messages, assertions and debuggers
+point at the original.
 
 usage: cp932_literals.py INPUT OUTPUT
 """
@@ -162,10 +168,17 @@ def convert(src):
         else:
             prefix, body = p[1], p[2]
             if prefix == "R" and any(ord(ch) > 0x7F for ch in body):
-                # Spelled as a plain literal: every byte escaped, since a raw
-                # string takes no escapes.
-                data = b"".join(table[ch] if ord(ch) > 0x7F else ch.encode() for ch in body)
-                out.append('"' + octal(data) + '"')
+                # Spelled as plain literals, every byte escaped, since a raw
+                # string takes no escapes: one literal a line, so that the
+                # lines after it stay where they were.
+                lines = body.split("\n")
+                parts = []
+                for n, line in enumerate(lines):
+                    data = b"".join(table[ch] if ord(ch) > 0x7F else ch.encode() for ch in line)
+                    if n + 1 < len(lines):
+                        data += b"\n"
+                    parts.append('"' + octal(data) + '"')
+                out.append("\n".join(parts))
             else:
                 out.append(p[3])
     return "".join(out)
@@ -177,7 +190,9 @@ def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         src = f.read()
     result = convert(src)
+    original = sys.argv[1].replace("\\", "\\\\").replace('"', '\\"')
     with open(sys.argv[2], "w", encoding="utf-8") as f:
+        f.write('#line 1 "' + original + '"\n')
         f.write(result)
 
 

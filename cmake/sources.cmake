@@ -124,14 +124,14 @@ set(ECK_PLATFORM_HOST_WEB ${ECK_PLATFORM_POSIX_WEB} ${ECK_PLATFORM_WEB})
 # ---- The system and the programs ---------------------------------------------
 
 # src/: the system's four modules, every host. Their fixed texts are
-# Japanese, compiled to code page 932.
+# Japanese, compiled to code page 932 (cmake/cp932.cmake).
 set(ECK_SYSTEM
   src/sn_chk.cpp
   src/sn_chk_rules.cpp
   src/sn_dat.cpp
   src/sn_main.cpp
   src/sn_menu.cpp)
-# Their headers, which hold fixed texts too.
+# Their headers, which may hold fixed texts too.
 set(ECK_SYSTEM_HEADERS
   src/sn_chk.h
   src/sn_dat.h
@@ -225,6 +225,10 @@ set(ECK_TESTS_SYSTEM
   tests/system/settings_test.cpp
   tests/system/texts_test.cpp
   tests/system/tview_test.cpp)
+set(ECK_TESTS_SYSTEM_HEADERS
+  tests/system/console_support.h
+  tests/system/hostile_support.h
+  tests/system/run_support.h)
 # tests/windows/: the Windows host's own parts, run under Wine.
 set(ECK_TESTS_WINDOWS
   tests/windows/command_line_test.cpp
@@ -261,6 +265,9 @@ set(ECK_FUZZ_TARGETS_ALL
 set(ECK_FUZZ_TARGETS_POSIX
   fuzz/console_fuzz.cpp
   fuzz/utf8_guess_fuzz.cpp)
+# The plain driver the seeds are replayed with where there is no libFuzzer.
+set(ECK_FUZZ_REPLAY
+  fuzz/replay_main.cpp)
 
 # bench/: the Google Benchmark programs (POSIX).
 set(ECK_BENCHES
@@ -275,7 +282,7 @@ foreach(list IN ITEMS
     ECK_PLATFORM_CORE_POSIX ECK_PLATFORM_HOST_POSIX ECK_PLATFORM_CORE_WINDOWS ECK_PLATFORM_HOST_WINDOWS
     ECK_PLATFORM_CORE_WEB ECK_PLATFORM_HOST_WEB
     ECK_SYSTEM ECK_SYSTEM_HEADERS ECK_LINT_ALL ECK_LINT_NATIVE ECK_EDIT_ALL ECK_EDIT_NATIVE ECK_EDIT_POSIX ECK_EDIT_WINDOWS ECK_WEB ECK_WEB_MODULE
-    ECK_TESTS_PLATFORM ECK_TESTS_PLATFORM_POSIX ECK_TESTS_SYSTEM_POSIX ECK_TESTS_SYSTEM ECK_TESTS_WINDOWS
-    ECK_TESTS_PAGE ECK_TESTS_E2E ECK_FUZZ_TARGETS_ALL ECK_FUZZ_TARGETS_POSIX ECK_BENCHES)
+    ECK_TESTS_PLATFORM ECK_TESTS_PLATFORM_POSIX ECK_TESTS_SYSTEM_POSIX ECK_TESTS_SYSTEM ECK_TESTS_SYSTEM_HEADERS ECK_TESTS_WINDOWS
+    ECK_TESTS_PAGE ECK_TESTS_E2E ECK_FUZZ_TARGETS_ALL ECK_FUZZ_TARGETS_POSIX ECK_FUZZ_REPLAY ECK_BENCHES)
   list(TRANSFORM ${list} PREPEND "${ECK_ROOT}/")
 endforeach()
