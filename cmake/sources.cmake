@@ -151,8 +151,12 @@ set(ECK_LINT_ALL
   lint/lint_text.cpp)
 set(ECK_LINT_NATIVE
   lint/lint_cpus.cpp
+  lint/lint_explain.cpp
+  lint/lint_fix.cpp
   lint/lint_guard.cpp
   lint/lint_jobs.cpp
+  lint/lint_lsp.cpp
+  lint/lint_memory.cpp
   lint/lint_options.cpp
   lint/lint_select.cpp
   lint/lint_stdin.cpp)

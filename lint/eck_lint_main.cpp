@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <clocale>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,7 +19,10 @@
 #include "lint/lint_check.h"
 #include "lint/lint_cpus.h"
 #include "lint/lint_guard.h"
+#include "lint/lint_explain.h"
+#include "lint/lint_fix.h"
 #include "lint/lint_jobs.h"
+#include "lint/lint_lsp.h"
 #include "lint/lint_options.h"
 #include "lint/lint_paths.h"
 #include "lint/lint_report.h"
@@ -56,6 +62,80 @@ std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FIL
   return std::make_unique<lint::TextReporter>(out, cs, opt.quiet);
 }
 
+// --explain CODE: the code in any case.
+int explain(std::string code) {
+  for (char& c : code)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string text = lint::explain_text(code);
+  if (text.empty()) {
+    put_err("eck-lint: no finding has the code " + lint::host_out(code, lint::Charset::Utf8) +
+            "; eck-lint --help names the manual page that lists them\n");
+    return 2;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 2;
+}
+
+bool read_whole(const std::string& host_name, std::string& out) {
+  std::ifstream in(platform::host_path(host_name), std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The diff in the output's character set, each line made safe as the
+// findings are.
+std::string diff_out(const std::string& diff, lint::Charset cs) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < diff.size()) {
+    std::size_t nl = diff.find('\n', at);
+    if (nl == std::string::npos) nl = diff.size();
+    out += lint::shift_jis_out(std::string_view(diff).substr(at, nl - at), cs) + "\n";
+    at = nl + 1;
+  }
+  return out;
+}
+
+// --fix and --diff: each data file's fixes with one right outcome, made or
+// shown. Fixes are found by the whole-file view, so that a record past the
+// point where the check stops is mended too. 0, or 2 when a file could not
+// be read or written.
+int make_fixes(const lint::Plan& plan, bool write, lint::Charset cs, bool& any) {
+  int status = 0;
+  for (const lint::Target& t : plan.targets) {
+    const std::string name = t.dir + "/" + t.host_name;
+    std::string bytes;
+    if (!read_whole(name, bytes)) {
+      put_err("eck-lint: " + lint::host_out(t.path(), cs) + ": cannot be read\n");
+      status = 2;
+      continue;
+    }
+    const lint::FileReport whole = lint::check_memory(bytes, t.path(), true);
+    const std::vector<lint::Fix> fixes = lint::find_fixes(bytes, whole);
+    if (fixes.empty()) continue;
+    any = true;
+    const std::string fixed = lint::apply_fixes(bytes, fixes);
+    if (!write) {
+      std::string diff = diff_out(lint::unified_diff(t.path(), bytes, fixed), cs);
+      std::fwrite(diff.data(), 1, diff.size(), stdout);
+      continue;
+    }
+    platform::ReplaceOptions how;
+    how.links = platform::Links::ReplaceTarget;
+    const platform::WriteResult w = platform::replace_file(name, fixed, how);
+    if (!w.ok()) {
+      put_err("eck-lint: " + lint::host_out(t.path(), cs) + ": not fixed: " + w.reason() + "\n");
+      status = 2;
+      continue;
+    }
+    for (const lint::Fix& f : fixes)
+      put_err("eck-lint: " + lint::host_out(t.path(), cs) + ":" + std::to_string(f.line) + ": fixed [" +
+              f.codes.substr(0, f.codes.find(' ')) + "] " + f.what + "\n");
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** host_argv) {
@@ -88,6 +168,18 @@ int main(int argc, char** host_argv) {
     std::fputs(platform::version_text("eck-lint", ECK_VERSION).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
+  if (opt.explain) return explain(*opt.explain);
+  if (opt.lsp) {
+    if (!opt.paths.empty()) {
+      put_err("eck-lint: --lsp takes no path: the editor sends the documents\n");
+      return 2;
+    }
+    return lint::run_language_server(ECK_VERSION);
+  }
+  if ((opt.fix || opt.diff) && std::find(opt.paths.begin(), opt.paths.end(), "-") != opt.paths.end()) {
+    put_err("eck-lint: --fix and --diff take data files, not the standard input\n");
+    return 2;
+  }
   const lint::Charset cs = opt.encoding.value_or(locale_cs);
   // Without a path the current directory is checked; only a path the user
   // named is an error when it holds no data file.
@@ -98,7 +190,9 @@ int main(int argc, char** host_argv) {
   // the command line, each report made beforehand (a path that cannot be
   // read, standard input) in its place.
   lint::Plan plan = lint::plan_paths(opt.paths, opt.recursive, named,
-                                     [&] { return lint::check_stdin(opt.stdin_name.value_or("<stdin>")); });
+                                     [&] {
+    return lint::check_stdin(opt.stdin_name.value_or("<stdin>"), opt.input_encoding, opt.whole);
+  });
   if (!plan.error.empty()) {
     put_err("eck-lint: " + plan.error + "\n");
     return 2;
@@ -120,6 +214,14 @@ int main(int argc, char** host_argv) {
       put_err(refusal);
       return 2;
     }
+  }
+
+  if (opt.fix || opt.diff) {
+    bool any = false;
+    const int fixed = make_fixes(plan, opt.fix && !opt.diff, cs, any);
+    if (opt.diff) return fixed != 0 ? fixed : (any ? 1 : 0);
+    if (fixed != 0) return fixed;
+    // What is left is reported as by a check without --fix.
   }
 
   std::FILE* out = stdout;
@@ -158,7 +260,7 @@ int main(int argc, char** host_argv) {
   std::string notice;
   const int jobs = lint::worker_count(opt.jobs, notice);
   put_err(notice);
-  lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report, report_file);
+  lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report, report_file, opt.whole);
   reporter->finish();
   if (const std::string trouble = reporter->finish_error(); !trouble.empty()) {
     put_err("eck-lint: " + lint::host_out(trouble, cs) + "\n");

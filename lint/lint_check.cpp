@@ -158,7 +158,55 @@ FileReport unreadable_report(const std::string& path, const std::string& message
   return r;
 }
 
-FileReport Runner::check(const Target& target, bool write_log) {
+FileReport Runner::check(const Target& target, bool write_log) { return check(target, write_log, false); }
+
+namespace {
+
+// Marks the findings of the whole-file view that the check as eck runs it
+// has not made: both go through the file in the same order, so each of the
+// check's findings is met once, at its line and with its text.
+void mark_unreached(std::vector<Finding>& whole, const std::vector<Finding>& reached) {
+  std::vector<bool> used(reached.size(), false);
+  for (Finding& f : whole) {
+    f.reached = false;
+    for (std::size_t i = 0; i < reached.size(); ++i) {
+      if (used[i] || reached[i].line != f.line || reached[i].text != f.text || reached[i].warning != f.warning)
+        continue;
+      used[i] = true;
+      f.reached = true;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+FileReport Runner::check(const Target& target, bool write_log, bool whole) {
+  if (whole) {
+    FileReport specified = check(target, write_log, false);
+    if (!specified.readable) return specified;
+    auto cm = std::make_unique<eck::ControlMain>();
+    FileReport report;
+    report.path = specified.path;
+    report.not_shift_jis = specified.not_shift_jis;
+    Collector collector(report);
+    cm->f_def();
+    eck::set_text(cm->f_dataname, target.sys_name);
+    cm->cl_sink = &collector;
+    cm->ds_whole = true;
+    // Read once for every pass, as the check above read it.
+    cm->ds_load();
+    impl_->errors.kept.clear();
+    cm->cm_cycle();
+    report.errors = cm->cb_errors;
+    report.line = cm->cb_line;
+    place_findings(report, cm->ds_headlines, cm->f_problems);
+    mark_unreached(report.findings, specified.findings);
+    report.log = specified.log;
+    report.log_failed = specified.log_failed;
+    report.messages = std::move(specified.messages);
+    return report;
+  }
   if (int error = impl_->enter(target.dir); error != 0)
     return unreadable_report(target.path(), std::strerror(error));
   if (target.sys_name.size() >= eck::kNameSize)

@@ -36,6 +36,15 @@ struct Finding {
   // The bytes of the line at place as the check read it (no line end), for
   // the formats that tell one finding from another by its line's text.
   std::string line_text;
+  // False for a finding of the whole-file view that the check as eck runs
+  // it would not have reached yet: it stops after a failing header pass,
+  // a problem count that does not agree, and more than eight errors.
+  bool reached = true;
+  // A finding about part of its line: where that part begins, in bytes of
+  // the line as the check read it, and how many bytes it takes (0: the
+  // whole line).
+  int column = 0;
+  int width = 0;
 };
 
 struct FileReport {
@@ -78,6 +87,10 @@ class Runner {
   // A fresh checker object, one check cycle as eck runs it on the file, and
   // the error log beside the file when the cycle found errors and write_log.
   FileReport check(const Target& target, bool write_log);
+  // The same with the whole-file view when whole: every pass on every
+  // record, each finding marked with whether the check as eck runs it
+  // reaches it. The log, when written, is that check's own.
+  FileReport check(const Target& target, bool write_log, bool whole);
 
   // From now on no log is written over this file, the run's report: a log
   // whose name leads there is reported as one that could not be written.

@@ -123,6 +123,15 @@ constexpr Rule kUtf8Rule = {
     "bytes, so its Japanese lines count wrongly. Counts no error.",
     "Convert it to Shift-JIS with the command the warning gives."};
 
+// Text that reaches the check as Unicode (an editor's buffer, UTF-8 on the
+// standard input) is judged as the Shift-JIS file it would be written as;
+// a character with no form there cannot be written at all.
+constexpr Rule kUnconvertibleRule = {
+    "E011", false, "this character has no Shift-JIS form (code page 932)", Place::Own,
+    "A character of the text, as the editor holds it, cannot be written in Shift-JIS (code page 932), "
+    "so the file would not hold it; its place is judged as a full-width character.",
+    "Write the character with one that code page 932 has, such as its full-width or half-width form."};
+
 constexpr std::string_view kLineWord = "\x8d\x73";     // 行
 constexpr std::string_view kWideBlank = "\x81\x40";    // the full-width blank
 
@@ -144,6 +153,8 @@ std::span<const Rule> rules() { return kRules; }
 
 const Rule& utf8_rule() { return kUtf8Rule; }
 
+const Rule& unconvertible_rule() { return kUnconvertibleRule; }
+
 std::string message_of(const Finding& f) {
   std::string_view s = f.text;
   trim_blanks(s);
@@ -159,6 +170,7 @@ const Rule* rule_of(const Finding& f) {
   std::string_view numberless = text;
   std::size_t digits = 0;
   while (digits < numberless.size() && numberless[digits] >= '0' && numberless[digits] <= '9') ++digits;
+  if (text == kUnconvertibleRule.message) return &kUnconvertibleRule;
   for (const Rule& r : kRules) {
     if (r.warning != f.warning) continue;
     if (r.message == text) return &r;

@@ -35,6 +35,9 @@ std::span<const Rule> rules();
 // The rule of the file that looks like UTF-8.
 const Rule& utf8_rule();
 
+// The rule of a character of an editor's text that has no Shift-JIS form.
+const Rule& unconvertible_rule();
+
 // The kind of a finding of the check, by its text; nullptr for a text no
 // kind has.
 const Rule* rule_of(const Finding& f);

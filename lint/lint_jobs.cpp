@@ -134,7 +134,8 @@ bool start_thread(std::vector<std::thread>& threads, std::function<void()> job) 
 }  // namespace
 
 void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
-               const std::function<void(FileReport&)>& done, const std::optional<platform::FileFacts>& report_file) {
+               const std::function<void(FileReport&)>& done, const std::optional<platform::FileFacts>& report_file,
+               bool whole) {
   jobs = std::clamp(jobs, 1, static_cast<int>(std::max<std::size_t>(targets.size(), 1)));
   auto prepared = [&](Runner& runner) -> Runner& {
     if (report_file) runner.keep_logs_off(*report_file);
@@ -144,7 +145,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
     Runner runner;
     prepared(runner);
     for (const Target& t : targets) {
-      FileReport r = runner.check(t, write_log);
+      FileReport r = runner.check(t, write_log, whole);
       done(r);
     }
     return;
@@ -161,7 +162,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
       for (std::size_t i = 0; i < targets.size(); ++i) {
         if (worker[i] != w) continue;
         board.wait_room(w);
-        board.put(i, runner.check(targets[i], write_log));
+        board.put(i, runner.check(targets[i], write_log, whole));
       }
     });
   }
@@ -170,7 +171,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!running[worker[i]]) {
       if (!here) prepared(*(here = std::make_unique<Runner>()));
-      board.put(i, here->check(targets[i], write_log));
+      board.put(i, here->check(targets[i], write_log, whole));
     }
     FileReport r = board.take(i);
     done(r);
@@ -180,7 +181,7 @@ void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
 
 void check_in_order(const std::vector<Target>& targets, std::vector<MadeReport>& made, bool write_log, int jobs,
                     const std::function<void(FileReport&)>& done,
-                    const std::optional<platform::FileFacts>& report_file) {
+                    const std::optional<platform::FileFacts>& report_file, bool whole) {
   std::size_t next_made = 0, reported = 0;
   auto report_made_before = [&](std::size_t position) {
     for (; next_made < made.size() && made[next_made].first <= position; ++next_made) done(made[next_made].second);
@@ -191,7 +192,7 @@ void check_in_order(const std::vector<Target>& targets, std::vector<MadeReport>&
         report_made_before(reported++);
         done(r);
       },
-      report_file);
+      report_file, whole);
   report_made_before(targets.size());
 }
 

@@ -22,15 +22,16 @@ namespace lint {
 // calling thread when its turn comes.
 // Files whose logs would have one name are checked by one worker, in order,
 // so the log that stays is the one a check one by one would leave.
-// No log is written over report_file, the file the report goes to.
+// No log is written over report_file, the file the report goes to; whole:
+// the whole-file view of each file.
 void check_all(const std::vector<Target>& targets, bool write_log, int jobs,
                const std::function<void(FileReport&)>& done,
-               const std::optional<platform::FileFacts>& report_file = std::nullopt);
+               const std::optional<platform::FileFacts>& report_file = std::nullopt, bool whole = false);
 
 // Checks the targets as check_all does; done has every report in order,
 // each made report in its place among them (made is in that order).
 void check_in_order(const std::vector<Target>& targets, std::vector<MadeReport>& made, bool write_log, int jobs,
                     const std::function<void(FileReport&)>& done,
-                    const std::optional<platform::FileFacts>& report_file = std::nullopt);
+                    const std::optional<platform::FileFacts>& report_file = std::nullopt, bool whole = false);
 
 }  // namespace lint

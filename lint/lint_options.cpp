@@ -10,7 +10,22 @@ namespace lint {
 
 namespace {
 
-enum LongOnly { kVersion = 256, kNoLog, kFormat, kEncoding, kStdinName, kStrict, kSelect, kIgnore };
+enum LongOnly {
+  kVersion = 256,
+  kNoLog,
+  kFormat,
+  kEncoding,
+  kStdinName,
+  kStrict,
+  kSelect,
+  kIgnore,
+  kInputEncoding,
+  kAll,
+  kExplain,
+  kFix,
+  kDiff,
+  kLsp
+};
 
 constexpr option kLong[] = {
     {"format", required_argument, nullptr, kFormat},
@@ -24,6 +39,12 @@ constexpr option kLong[] = {
     {"strict", no_argument, nullptr, kStrict},
     {"select", required_argument, nullptr, kSelect},
     {"ignore", required_argument, nullptr, kIgnore},
+    {"input-encoding", required_argument, nullptr, kInputEncoding},
+    {"all", no_argument, nullptr, kAll},
+    {"explain", required_argument, nullptr, kExplain},
+    {"fix", no_argument, nullptr, kFix},
+    {"diff", no_argument, nullptr, kDiff},
+    {"lsp", no_argument, nullptr, kLsp},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -146,6 +167,33 @@ ParseResult parse_options(std::span<const char* const> args) {
         }
         break;
       }
+      case kInputEncoding: {
+        Charset cs;
+        if (value == "auto") {
+          o.input_encoding = InputEncoding::Auto;
+        } else if (charset_named(value, cs) && cs != Charset::EucJp) {
+          o.input_encoding = cs == Charset::Utf8 ? InputEncoding::Utf8 : InputEncoding::ShiftJis;
+        } else {
+          r.error = "--input-encoding takes shift-jis, utf-8 or auto";
+          return r;
+        }
+        break;
+      }
+      case kAll:
+        o.whole = true;
+        break;
+      case kExplain:
+        o.explain = std::string(value);
+        break;
+      case kFix:
+        o.fix = true;
+        break;
+      case kDiff:
+        o.diff = true;
+        break;
+      case kLsp:
+        o.lsp = true;
+        break;
       case kStdinName:
         o.stdin_name = std::string(value);
         break;
@@ -197,6 +245,18 @@ std::string usage_text() {
          "      --no-log       write no error log beside the data files\n"
          "  -j, --jobs=N       check N files at a time (default: one per processor\n"
          "                     this run may use)\n"
+         "\n"
+         "For editors:\n"
+         "      --input-encoding=ENC  standard input (-) is shift-jis, utf-8 or auto\n"
+         "                     (default: auto, UTF-8 when it is valid UTF-8 and not\n"
+         "                     Shift-JIS); UTF-8 is judged as the Shift-JIS it would be\n"
+         "      --all          every pass on every record, past the points where the\n"
+         "                     check stops; findings it would not reach are marked\n"
+         "      --fix          mend the findings that have exactly one right mend\n"
+         "      --diff         print those mends as a unified diff, write nothing\n"
+         "      --explain=CODE what a finding's code judges and how to mend it\n"
+         "      --lsp          serve the language server protocol on the standard streams\n"
+         "\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"

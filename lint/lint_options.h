@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lint/lint_select.h"
+#include "lint/lint_memory.h"
 #include "lint/lint_text.h"
 
 namespace lint {
@@ -28,6 +29,13 @@ struct Options {
   std::optional<std::string> stdin_name;  // the name standard input ("-") has in the report
   std::vector<std::string> paths;       // none: the current directory is checked
   Selection selection;                  // the kinds of finding reported (--select, --ignore)
+  // For editors.
+  InputEncoding input_encoding = InputEncoding::Auto;  // of standard input
+  bool whole = false;                   // --all: every pass on every record
+  std::optional<std::string> explain;   // the code --explain describes
+  bool fix = false;                     // write the fixes with one right outcome
+  bool diff = false;                    // print them as a diff, write nothing
+  bool lsp = false;                     // serve the language server protocol
 };
 
 struct ParseResult {

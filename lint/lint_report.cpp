@@ -49,6 +49,10 @@ std::string percent_escaped(std::string_view text, std::string_view also) {
 
 }  // namespace
 
+std::string unreached_mark(const Finding& f) {
+  return f.reached ? std::string() : std::string(" (past where eck's own check stops)");
+}
+
 std::vector<Shown> shown_findings(const FileReport& r) {
   std::vector<Shown> out;
   if (r.warns_utf8()) {
@@ -57,8 +61,8 @@ std::vector<Shown> shown_findings(const FileReport& r) {
   }
   for (const Finding& f : r.findings) {
     const Rule* rule = rule_of(f);
-    out.push_back({rule, rule ? rule->code : (f.warning ? "W000" : "E000"), f.warning, f.place, message_of(f),
-                   false});
+    out.push_back({rule, rule ? rule->code : (f.warning ? "W000" : "E000"), f.warning, f.place,
+                   message_of(f) + unreached_mark(f), false});
   }
   return out;
 }
@@ -70,7 +74,7 @@ std::string finding_line(const std::string& path, const Finding& f, Charset cs) 
   // Most log texts begin with a blank of their own; it serves as the one
   // blank after the colon.
   if (f.text.empty() || f.text[0] != ' ') s += ' ';
-  s += shift_jis_out(f.text, cs);
+  s += shift_jis_out(f.text + unreached_mark(f), cs);
   return s;
 }
 

@@ -126,6 +126,10 @@ struct Shown {
 // file in UTF-8 first, then those of the check in order.
 std::vector<Shown> shown_findings(const FileReport& report);
 
+// What follows the text of a finding of the whole-file view that the check
+// as eck runs it would not have reached yet: empty for every other.
+std::string unreached_mark(const Finding& f);
+
 // One finding as a line of text, without its line end.
 std::string finding_line(const std::string& path, const Finding& f, Charset cs);
 // The summary of a file with errors, without its line end.

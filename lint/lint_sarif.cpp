@@ -80,6 +80,9 @@ std::string rule_object(const Rule& r) {
 long rule_index(const Rule* r) {
   if (!r) return -1;
   if (r == &utf8_rule()) return static_cast<long>(rules().size());
+  // The character without a Shift-JIS form comes only from UTF-8 on the
+  // standard input; its result names the rule by its id alone.
+  if (r == &unconvertible_rule()) return -1;
   return r - rules().data();
 }
 

@@ -118,7 +118,8 @@ static int16_t unreadable_pass(DataScan& ds, std::string_view message) {
 
 // Line 3, the unit count, and one unit name line per unit.
 int16_t DataScan::ds_codeinfo() {
-  cb_errors = 0;
+  // The whole-file view keeps the errors of the header passes it went past.
+  if (!ds_whole) cb_errors = 0;
   if (!ds_open()) return unreadable_pass(*this, "Cannot open input file.\n");
   cb_line = 2;
   ds_skip(2);
@@ -135,7 +136,7 @@ int16_t DataScan::ds_codeinfo() {
       if (s == 1) ++cb_errors;
       ++cb_line;
       bell();
-      if (cb_errors > kErrorLimit) break;
+      if (cb_errors > kErrorLimit && !ds_whole) break;
     }
   }
   if (bad_names > 0) {
@@ -192,7 +193,9 @@ int16_t DataScan::ds_main() {
   if (!ds_open()) return unreadable_pass(*this, "Cannot open input file.\n");
   ds_skip(ds_headlines);
   std::int32_t records = cb_datalines / cb_recordlines;
-  if (f_problems < records) records = f_problems;
+  // The whole-file view checks every whole record the file holds, however
+  // many line 2 declares.
+  if (f_problems < records && !ds_whole) records = f_problems;
   cb_problem = 0;
   int16_t result = 0;
   auto count = [&](int r) {
@@ -222,7 +225,7 @@ int16_t DataScan::ds_main() {
     count(c_about(line[4]));
     ++cb_line;
     // The limit is looked at after whole records only.
-    if (cb_errors > kErrorLimit) break;
+    if (cb_errors > kErrorLimit && !ds_whole) break;
     ++cb_problem;
   }
   ds_input.close();
@@ -314,6 +317,15 @@ void ControlMain::cm_reset() {
 // The header passes count no errors of their own: a failing first pass
 // counts two here, a failing second pass one.
 void ControlMain::cm_checkloop() {
+  if (ds_whole) {
+    // Each failing header pass counts one error, and the passes go on.
+    if (ds_headtwo() != 0) ++cb_errors;
+    if (!ds_unreadable && ds_secondline() != 0) ++cb_errors;
+    if (!ds_unreadable) ds_codeinfo();
+    if (!ds_unreadable) ds_data_count();
+    if (!ds_unreadable) ds_main();
+    return;
+  }
   int16_t r = ds_headtwo();
   if (r == 0) {
     r = ds_secondline();

@@ -50,6 +50,9 @@ class DataScan : public Check {
   // Set when a pass could not open the data file: such a cycle checked
   // nothing and must not end as one without errors.
   bool ds_unreadable = false;
+  // The whole-file view for editors: every pass runs on every record, past
+  // a failing header pass and past the error limit, with the same rules.
+  bool ds_whole = false;
 };
 
 class ControlMain : public DataScan {

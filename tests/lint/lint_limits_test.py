@@ -249,6 +249,9 @@ class StandardInput(LintTest):
         self.assertEqual(os.listdir(self.tmp), [])
 
     def test_an_ending_signal_leaves_no_copy(self):
+        # Standard input is held in memory while it is read: no copy of it
+        # is ever made in the temporary directory, and an ending signal
+        # ends the run as it comes.
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(sig=sig.name):
                 shutil.rmtree(self.tmp)
@@ -257,16 +260,12 @@ class StandardInput(LintTest):
                                      stderr=subprocess.DEVNULL, cwd=self.dir, env=self.env,
                                      preexec_fn=default_signals)
                 try:
-                    # Some of the file is copied; the rest never comes.
+                    # Some of the file is read; the rest never comes.
                     p.stdin.write(b"x" * 100000)
                     p.stdin.flush()
-                    deadline = time.monotonic() + 60
-                    copy = []
-                    while not copy and time.monotonic() < deadline:
-                        copy = [c for d in os.listdir(self.tmp) for c in
-                                glob.glob(os.path.join(self.tmp, d, "*")) if os.path.getsize(c) > 0]
-                        time.sleep(0.01)
-                    self.assertTrue(copy, "no copy of standard input was made")
+                    time.sleep(0.2)
+                    self.assertIsNone(p.poll(), "the run waits for the rest")
+                    self.assertEqual(os.listdir(self.tmp), [])
                     p.send_signal(sig)
                     self.assertEqual(p.wait(timeout=60), -sig)
                 finally:
