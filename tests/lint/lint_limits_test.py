@@ -318,25 +318,28 @@ class EndingSignalsDuringARun(LintTest):
             with self.subTest(sig=sig.name):
                 for h in self.hidden(dirs):
                     os.remove(h)
-                p = subprocess.Popen([ECK_LINT, "-q", "-j8", *dirs], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, preexec_fn=default_signals)
                 # The run is stopped now and then until it is caught with a
                 # log half made (its temporary file there); the signal comes
-                # at that very moment.
+                # at that very moment. A run that ends first is started again.
                 caught = False
-                try:
-                    while p.poll() is None and not caught:
-                        os.kill(p.pid, signal.SIGSTOP)
-                        self.wait_stopped(p.pid)
-                        caught = bool(self.hidden(dirs))
-                        if caught:
-                            os.kill(p.pid, sig)
-                        os.kill(p.pid, signal.SIGCONT)
-                        time.sleep(0.002)
-                    status = p.wait(timeout=120)
-                finally:
-                    p.kill()
-                    p.wait()
+                for _ in range(5):
+                    p = subprocess.Popen([ECK_LINT, "-q", "-j8", *dirs], stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, preexec_fn=default_signals)
+                    try:
+                        while p.poll() is None and not caught:
+                            os.kill(p.pid, signal.SIGSTOP)
+                            self.wait_stopped(p.pid)
+                            caught = bool(self.hidden(dirs))
+                            if caught:
+                                os.kill(p.pid, sig)
+                            os.kill(p.pid, signal.SIGCONT)
+                            time.sleep(0.002)
+                        status = p.wait(timeout=120)
+                    finally:
+                        p.kill()
+                        p.wait()
+                    if caught:
+                        break
                 self.assertTrue(caught, "the run was never caught writing a log")
                 self.assertEqual(status, -sig)
                 self.assertEqual(self.hidden(dirs), [])
