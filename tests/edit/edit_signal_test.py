@@ -16,6 +16,9 @@ import sys
 import time
 import unittest
 
+# The round trips' own test module gives the set-up; importing it leaves no
+# compiled copy in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from edit_cli_test import DRILL, ECK_EDIT, EDITOR_SCRIPT, EditTest, step  # noqa: E402
 
