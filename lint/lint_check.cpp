@@ -215,9 +215,14 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
   report.path = target.path();
   // The names of the file's listing decide how its name, and its log's,
   // reach the host.
-  if (impl_->host && target.listing && target.listing != listing_) {
+  if (impl_->host && target.names) {
+    if (target.names != names_) impl_->host->use_names(target.names);
+    names_ = target.names;
+    listing_.reset();
+  } else if (impl_->host && target.listing && target.listing != listing_) {
     impl_->host->adopt_listing(*target.listing);
     listing_ = target.listing;
+    names_.reset();
   }
   // One checker object serves every file the runner checks, set back as
   // it is built before each.

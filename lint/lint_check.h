@@ -9,6 +9,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/filesystem.h"
+#include "platform/name_registry.h"
 #include "platform/safe_write.h"
 
 namespace lint {
@@ -23,6 +24,9 @@ struct Target {
   // when it was named by itself): how a name and its log name go back to
   // the host depends on the names beside it.
   std::shared_ptr<const std::vector<std::string>> listing;
+  // The registry of that listing, built once and shared by every worker;
+  // without one, a worker builds its own from the listing.
+  std::shared_ptr<const platform::NameRegistry> names = nullptr;
   std::string path() const { return prefix + host_name; }
 };
 
@@ -103,6 +107,7 @@ class Runner {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<const std::vector<std::string>> listing_;  // the one the host's names go by now
+  std::shared_ptr<const platform::NameRegistry> names_;      // or the registry they go by
   std::optional<platform::FileFacts> report_file_;
 };
 

@@ -46,6 +46,10 @@ bool data_files(const std::string& path, std::vector<Target>& out, std::string& 
     out.push_back({path, prefix, files.host_name(rec.name), rec.name, listing});
     listing->push_back(out.back().host_name);
   }
+  // The registry the search built serves every worker that checks these
+  // files.
+  const std::shared_ptr<const platform::NameRegistry> names = files.share_names();
+  for (auto t = out.begin() + static_cast<std::ptrdiff_t>(first); t != out.end(); ++t) t->names = names;
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
             [](const Target& a, const Target& b) { return a.host_name < b.host_name; });
   return true;
@@ -133,7 +137,9 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   }
   // Named alone, the file takes the system name a listing of it would give.
   t.listing = std::make_shared<std::vector<std::string>>(1, t.host_name);
-  t.sys_name = platform::HostFiles().adopt_listing(*t.listing)[0];
+  platform::HostFiles alone;
+  t.sys_name = alone.adopt_listing(*t.listing)[0];
+  t.names = alone.share_names();
   out.targets.push_back(std::move(t));
   return out;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the host file system does the same way on every host: the log is
-// written through the one replacing output, and two names are the same file
-// when the host's facts of each, links followed, say so.
+// written through the one replacing output, two names are the same file
+// when the host's facts of each, links followed, say so, and a listing is
+// taken into a registry no other object holds.
 #include "platform/host_services.h"
 #include "platform/replacing_output.h"
 #include "platform/safe_write.h"
@@ -17,6 +18,15 @@ bool HostFiles::same_file(std::string_view a, std::string_view b) {
   FileFacts fa, fb;
   return a == b || (file_facts(root_, host_name(a), true, fa) == 0 &&
                     file_facts(root_, host_name(b), true, fb) == 0 && platform::same_file(fa, fb));
+}
+
+NameRegistry& HostFiles::own_names() {
+  if (!own_ || shared_) {
+    own_ = std::make_shared<NameRegistry>();
+    names_ = own_;
+    shared_ = false;
+  }
+  return *own_;
 }
 
 }  // namespace platform

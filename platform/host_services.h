@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ namespace platform {
 // check files in different directories at once, each with an object of its
 // own (one object serves one thread at a time).
 //
-// Names cross here between the system's form and the host's, by the object's
-// own listing: the one its search made last.
+// Names cross here between the system's form and the host's, by the
+// object's own listing, the one its search made last, or by the registry
+// of a listing another object made of the same directory.
 class HostFiles : public FileSystem, public DirSearch {
  public:
   // From now on names are resolved against the open directory dir_fd, which
@@ -45,17 +47,34 @@ class HostFiles : public FileSystem, public DirSearch {
   std::size_t found_last() const { return found_last_; }
 
   // The host's name for a name the system holds.
-  std::string host_name(std::string_view system_name) const { return names_.host_name(system_name); }
+  std::string host_name(std::string_view system_name) const { return names_->host_name(system_name); }
   // Makes these host names the listing that names go back by, as a search
   // that found just them would, and returns their system names in the same
   // order.
   std::vector<std::string> adopt_listing(std::span<const std::string> host_names) {
-    return names_.adopt_listing(host_names);
+    return own_names().adopt_listing(host_names);
+  }
+  // The registry names go by now, for other objects that serve the same
+  // directory (on other threads, say): it is never changed once handed
+  // out, and a later listing of this object builds a registry of its own.
+  std::shared_ptr<const NameRegistry> share_names() {
+    shared_ = true;
+    return names_;
+  }
+  // Names go by this registry, which another object built, from now on.
+  void use_names(std::shared_ptr<const NameRegistry> names) {
+    names_ = std::move(names);
+    own_.reset();
   }
 
  private:
+  // A registry that this object alone holds, to take a new listing.
+  NameRegistry& own_names();
+
   int root_ = AT_FDCWD;
-  NameRegistry names_;
+  std::shared_ptr<NameRegistry> own_ = std::make_shared<NameRegistry>();
+  std::shared_ptr<const NameRegistry> names_ = own_;
+  bool shared_ = false;  // names_ has been handed out
   std::size_t found_last_ = 0;
 };
 

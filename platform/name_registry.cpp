@@ -18,7 +18,7 @@ std::vector<std::string> NameRegistry::adopt_listing(std::span<const std::string
   std::vector<std::optional<std::string>> converted;
   converted.reserve(host_names.size());
   for (const auto& host : host_names) {
-    converted.push_back(convertible_host_name(converter_, host));
+    converted.push_back(convertible_host_name(thread_converter(), host));
     if (!converted.back()) raw_stems_.emplace(name_stem(host));
   }
   // A converted name whose stem meets a raw stem is held raw as well; that
@@ -43,7 +43,8 @@ std::vector<std::string> NameRegistry::adopt_listing(std::span<const std::string
 
 std::string NameRegistry::host_name(std::string_view system_name) const {
   if (raw_stems_.contains(name_stem(system_name))) return std::string(system_name);
-  if (auto utf8 = converter_.cp932_to_utf8(system_name)) return std::move(*utf8);
+  // The calling thread's converter: the registry may be shared by threads.
+  if (auto utf8 = thread_converter().cp932_to_utf8(system_name)) return std::move(*utf8);
   return std::string(system_name);
 }
 

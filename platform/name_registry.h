@@ -15,7 +15,9 @@
 // meet in one system name or one log name.
 //
 // The host file system that lists a directory owns the registry of its
-// listing; nothing else reaches it.
+// listing, and may hand it to others that serve the same directory: a
+// registry handed out is not changed again, and its look-ups may be made on
+// any number of threads at once.
 #pragma once
 
 #include <optional>
@@ -47,8 +49,6 @@ class NameRegistry {
 
  private:
   std::set<std::string, std::less<>> raw_stems_;
-  // The descriptors are the conversion's working state, not the names'.
-  mutable Converter converter_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Runs the built eck-lint on small data files and reads what it says."""
 
+import itertools
 import json
 import os
 import re
@@ -215,10 +216,12 @@ class Json(LintTest):
         # A later listing of other names must not change how the first
         # directory's names reach the host.
         self.put("d2/other.eds", EMPTY_QUESTION)
-        for args in (["."], ["d1", "d2"], ["d1/" + os.fsdecode(name), "d2"]):
-            with self.subTest(args=args):
+        # The registry of a listing is built once and shared by the workers.
+        for args, jobs in itertools.product((["."], ["d1", "d2"], ["d1/" + os.fsdecode(name), "d2"]),
+                                            ("-j1", "-j2")):
+            with self.subTest(args=args, jobs=jobs):
                 cwd = os.path.join(self.dir, "d1") if args == ["."] else self.dir
-                r = run(["--format=json", "-j1", *args], cwd)
+                r = run(["--format=json", jobs, *args], cwd)
                 doc = json.loads(r.stdout.decode("utf-8"))
                 f = doc["files"][0]
                 prefix = b"" if args == ["."] else b"d1/"

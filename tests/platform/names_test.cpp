@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -144,6 +145,31 @@ TEST(NameRegistryOfEachThread, GoesByTheListingOfThatThread) {
   worker.join();
   EXPECT_EQ(in_worker, log);
   EXPECT_EQ(here.host_name(log), "ド.log");
+}
+
+// A listing's registry handed to other threads' files: each goes by it at
+// once, and it stays as it was when the object that built it takes another
+// listing.
+TEST(NameRegistryShared, ServesOtherThreadsAndStaysAsHandedOut) {
+  const std::string raw = "\x83\x68.eds";  // Shift-JIS bytes on the host
+  const std::string log = "\x83\x68.log";
+  HostFiles lister;
+  lister.adopt_listing(std::vector<std::string>{raw});
+  const std::shared_ptr<const NameRegistry> shared = lister.share_names();
+  lister.adopt_listing(std::vector<std::string>{"ド.eds"});
+  EXPECT_EQ(lister.host_name(log), "ド.log");
+  EXPECT_EQ(shared->host_name(log), log);
+  std::vector<std::string> got(4);
+  std::vector<std::thread> workers;
+  for (std::string& g : got) {
+    workers.emplace_back([&] {
+      HostFiles files;
+      files.use_names(shared);
+      g = files.host_name(log);
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (const std::string& g : got) EXPECT_EQ(g, log);
 }
 
 }  // namespace
