@@ -144,6 +144,19 @@ int main(int argc, char** host_argv) {
   platform::HostArgv host_args(argc, host_argv);
   argc = host_args.argc();
   char** argv = host_args.argv();
+  // The options are read in the C locale a program starts in. The help and
+  // the version are plain ASCII, the same in every locale, and are given
+  // before the locale is looked at.
+  lint::ParseResult parsed = lint::parse_options({argv + (argc > 0 ? 1 : 0), argv + argc});
+  lint::Options& opt = parsed.options;
+  if (parsed.error.empty() && opt.help) {
+    std::fputs(lint::usage_text().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+  }
+  if (parsed.error.empty() && opt.version) {
+    std::fputs(platform::version_text("eck-lint", ECK_VERSION).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+  }
   // The locale only decides how text goes out; the check itself runs in the
   // C locale, as eck's does, so no byte is judged differently.
   std::setlocale(LC_CTYPE, "");
@@ -153,20 +166,10 @@ int main(int argc, char** host_argv) {
   // are still checked.
   platform::let_writes_fail_past_size_limit();
 
-  lint::ParseResult parsed = lint::parse_options({argv + (argc > 0 ? 1 : 0), argv + argc});
   if (!parsed.error.empty()) {
     put_err("eck-lint: " + lint::host_out(parsed.error, locale_cs) +
             "\nTry 'eck-lint --help' for more information.\n");
     return 2;
-  }
-  lint::Options& opt = parsed.options;
-  if (opt.help) {
-    std::fputs(lint::usage_text().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 2;
-  }
-  if (opt.version) {
-    std::fputs(platform::version_text("eck-lint", ECK_VERSION).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 2;
   }
   if (opt.explain) return explain(*opt.explain);
   if (opt.lsp) {
