@@ -176,8 +176,9 @@ set(ECK_EDIT_WINDOWS
   edit/edit_host_windows.cpp)
 
 # web/: the page's editor step, on edit/'s working copy and write-back. It
-# needs no browser, so the native tests build it too.
-set(ECK_WEB
+# needs no browser, so the native tests build it too. (Not named ECK_WEB:
+# that is the option that builds eck.html, which a list would turn on.)
+set(ECK_PAGE_EDITOR
   web/page_editor.cpp)
 # The page's module alone: its calls from the page script, and a memchr in
 # the place of the WebAssembly C library's.
@@ -285,7 +286,7 @@ foreach(list IN ITEMS
     ECK_PLATFORM_WEB_CORE ECK_PLATFORM_WEB ECK_PLATFORM_TESTING
     ECK_PLATFORM_CORE_POSIX ECK_PLATFORM_HOST_POSIX ECK_PLATFORM_CORE_WINDOWS ECK_PLATFORM_HOST_WINDOWS
     ECK_PLATFORM_CORE_WEB ECK_PLATFORM_HOST_WEB
-    ECK_SYSTEM ECK_SYSTEM_HEADERS ECK_LINT_ALL ECK_LINT_NATIVE ECK_EDIT_ALL ECK_EDIT_NATIVE ECK_EDIT_POSIX ECK_EDIT_WINDOWS ECK_WEB ECK_WEB_MODULE
+    ECK_SYSTEM ECK_SYSTEM_HEADERS ECK_LINT_ALL ECK_LINT_NATIVE ECK_EDIT_ALL ECK_EDIT_NATIVE ECK_EDIT_POSIX ECK_EDIT_WINDOWS ECK_PAGE_EDITOR ECK_WEB_MODULE
     ECK_TESTS_PLATFORM ECK_TESTS_PLATFORM_POSIX ECK_TESTS_SYSTEM_POSIX ECK_TESTS_SYSTEM ECK_TESTS_SYSTEM_HEADERS ECK_TESTS_WINDOWS
     ECK_TESTS_PAGE ECK_TESTS_E2E ECK_FUZZ_TARGETS_ALL ECK_FUZZ_TARGETS_POSIX ECK_FUZZ_REPLAY ECK_BENCHES)
   list(TRANSFORM ${list} PREPEND "${ECK_ROOT}/")

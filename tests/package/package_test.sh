@@ -53,6 +53,9 @@ grep -q '^License: Expat$' "$doc/copyright" || fail "the copyright file names no
 grep -q '^ Permission is hereby granted' "$doc/copyright" || fail "the copyright file lacks the licence's text"
 zcat "$doc/changelog.gz" | head -1 | grep -q "^eck ($(dpkg-deb -f "$deb" Version))" || fail "changelog.gz"
 [ -f "$doc/README.md" ] || fail "no README.md"
+# ./dev package builds without the page (-DECK_WEB=OFF), which the build
+# must follow.
+[ ! -e "$root/usr/share/eck/eck.html" ] || fail "the package holds eck.html: -DECK_WEB=OFF was not followed"
 
 # The programs of the package check the examples it carries.
 cp -r "$doc/examples" "$work/examples"
