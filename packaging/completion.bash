@@ -6,6 +6,7 @@ _eck_values() {  # option: the words it takes
   case $1 in
     --format) echo "text json gcc github sarif" ;;
     --encoding) echo "utf-8 shift-jis euc-jp locale" ;;
+    --input-encoding) echo "shift-jis utf-8 auto" ;;
   esac
 }
 
@@ -32,7 +33,7 @@ _eck_complete() {
   fi
   case $prev in
     -o|--output|--stdin-filename) COMPREPLY=($(compgen -f -- "$cur")); return ;;
-    -j|--jobs|--select|--ignore) return ;;
+    -j|--jobs|--select|--ignore|--explain) return ;;
   esac
   if [[ $cur == -* ]]; then
     # The options are those the program's own help lists.

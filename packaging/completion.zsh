@@ -9,6 +9,12 @@ case $service in
       '--format=[report format]:format:(text json gcc github sarif)' \
       '(-o --output)'{-o+,--output=}'[write the report to FILE]:file:_files' \
       '--encoding=[character set of text and gcc output]:encoding:(utf-8 shift-jis euc-jp locale)' \
+      '--input-encoding=[character set of standard input]:encoding:(shift-jis utf-8 auto)' \
+      '--all[every pass on every record]' \
+      '--fix[mend the findings that have exactly one right mend]' \
+      '--diff[print those mends as a unified diff, write nothing]' \
+      '(- *)--explain=[what a finding code judges and how to mend it]:code:' \
+      '(- *)--lsp[serve the language server protocol on the standard streams]' \
       '(-r --recursive)'{-r,--recursive}'[check the data files in subdirectories too]' \
       '--stdin-filename=[the name standard input has in the report]:name:_files' \
       '--strict[warnings count as errors for the exit status]' \

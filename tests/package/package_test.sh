@@ -77,6 +77,8 @@ complete_words() {  # WORD...: what the completion offers for the last word
   fail "bash completes --format= with: $(complete_words eck-lint --format=)"
 [ "$(complete_words eck-lint --format = s)" = sarif ] || fail "bash completes --format = s with: $(complete_words eck-lint --format = s)"
 [ "$(complete_words eck-lint --enc)" = "--encoding=" ] || fail "bash completes --enc with: $(complete_words eck-lint --enc)"
+[ "$(complete_words eck-lint --input-encoding a)" = auto ] ||
+  fail "bash completes --input-encoding a with: $(complete_words eck-lint --input-encoding a)"
 for p in eck eck-edit; do
   [ -f "$root/usr/share/bash-completion/completions/$p" ] || fail "no bash completion for $p"
 done
