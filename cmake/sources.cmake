@@ -258,8 +258,8 @@ set(ECK_TESTS_E2E
 
 # fuzz/: the libFuzzer targets (POSIX, clang); their seeds are also replayed
 # on Windows, all but console_fuzz, whose stand-in terminal measures glyphs
-# with the C library's wcwidth, and utf8_guess_fuzz, whose look at bytes is
-# the same on every host.
+# with the C library's wcwidth, and utf8_guess_fuzz and lsp_fuzz, whose
+# look at bytes and messages is the same on every host.
 set(ECK_FUZZ_TARGETS_ALL
   fuzz/check_cycle_fuzz.cpp
   fuzz/menu_fuzz.cpp
@@ -269,6 +269,7 @@ set(ECK_FUZZ_TARGETS_ALL
   fuzz/textfile_fuzz.cpp)
 set(ECK_FUZZ_TARGETS_POSIX
   fuzz/console_fuzz.cpp
+  fuzz/lsp_fuzz.cpp
   fuzz/utf8_guess_fuzz.cpp)
 # The plain driver the seeds are replayed with where there is no libFuzzer.
 set(ECK_FUZZ_REPLAY
