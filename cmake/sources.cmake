@@ -18,9 +18,12 @@
 # that make up each host's libraries follow from those.
 #
 # Paths are relative to the source tree's root; ECK_ROOT is that root as
-# an absolute path, and every list below is made absolute with it.
+# an absolute path, and at the end every list this file sets is made
+# absolute with it (a new list needs naming nowhere else).
 
 get_filename_component(ECK_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+# The variables set before the lists, which are no lists of this file.
+get_cmake_property(eck_before VARIABLES)
 
 # ---- The platform, by directory --------------------------------------------
 
@@ -65,6 +68,7 @@ set(ECK_PLATFORM_POSIX_CORE
   platform/posix/charset_iconv.cpp)
 set(ECK_PLATFORM_POSIX
   platform/posix/ambiguous_width.cpp
+  platform/posix/edit_host.cpp
   platform/posix/errstream.cpp
   platform/posix/host.cpp
   platform/posix/keys.cpp
@@ -88,6 +92,7 @@ set(ECK_PLATFORM_WINDOWS
   platform/windows/console.cpp
   platform/windows/console_keys.cpp
   platform/windows/console_ops.cpp
+  platform/windows/edit_host.cpp
   platform/windows/errstream.cpp
   platform/windows/files.cpp
   platform/windows/host.cpp
@@ -162,18 +167,15 @@ set(ECK_LINT_NATIVE
   lint/lint_stdin.cpp)
 
 # edit/: the line diff and the text round trips build for every host (the
-# page's editor step uses them); the session, the editor start and the
-# host side are eck-edit's, on the native hosts.
+# page's editor step uses them); the session and the editor's command line
+# are eck-edit's, on the native hosts (what they ask of the host is in
+# platform/*/edit_host.cpp).
 set(ECK_EDIT_ALL
   edit/edit_diff.cpp
   edit/edit_text.cpp)
 set(ECK_EDIT_NATIVE
   edit/edit_editor.cpp
   edit/edit_session.cpp)
-set(ECK_EDIT_POSIX
-  edit/edit_host_posix.cpp)
-set(ECK_EDIT_WINDOWS
-  edit/edit_host_windows.cpp)
 
 # web/: the page's editor step, on edit/'s working copy and write-back. It
 # needs no browser, so the native tests build it too. (Not named ECK_WEB:
@@ -280,15 +282,11 @@ set(ECK_BENCHES
   bench/check_bench.cpp
   bench/menu_bench.cpp)
 
-# Every list above as absolute paths.
-foreach(list IN ITEMS
-    ECK_PLATFORM_ALL ECK_PLATFORM_NATIVE ECK_PLATFORM_POSIX_WEB_CORE ECK_PLATFORM_POSIX_WEB
-    ECK_PLATFORM_POSIX_CORE ECK_PLATFORM_POSIX ECK_PLATFORM_WINDOWS_CORE ECK_PLATFORM_WINDOWS
-    ECK_PLATFORM_WEB_CORE ECK_PLATFORM_WEB ECK_PLATFORM_TESTING
-    ECK_PLATFORM_CORE_POSIX ECK_PLATFORM_HOST_POSIX ECK_PLATFORM_CORE_WINDOWS ECK_PLATFORM_HOST_WINDOWS
-    ECK_PLATFORM_CORE_WEB ECK_PLATFORM_HOST_WEB
-    ECK_SYSTEM ECK_SYSTEM_HEADERS ECK_LINT_ALL ECK_LINT_NATIVE ECK_EDIT_ALL ECK_EDIT_NATIVE ECK_EDIT_POSIX ECK_EDIT_WINDOWS ECK_PAGE_EDITOR ECK_WEB_MODULE
-    ECK_TESTS_PLATFORM ECK_TESTS_PLATFORM_POSIX ECK_TESTS_SYSTEM_POSIX ECK_TESTS_SYSTEM ECK_TESTS_SYSTEM_HEADERS ECK_TESTS_WINDOWS
-    ECK_TESTS_PAGE ECK_TESTS_E2E ECK_FUZZ_TARGETS_ALL ECK_FUZZ_TARGETS_POSIX ECK_FUZZ_REPLAY ECK_BENCHES)
+# Every list this file sets, as absolute paths.
+get_cmake_property(eck_after VARIABLES)
+list(REMOVE_ITEM eck_after ${eck_before} eck_before ECK_ROOT)
+foreach(list IN LISTS eck_after)
   list(TRANSFORM ${list} PREPEND "${ECK_ROOT}/")
 endforeach()
+unset(eck_before)
+unset(eck_after)

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "edit/edit_editor.h"
-#include "edit/edit_host.h"
 #include "edit/edit_session.h"
 #include "platform/command_line.h"
+#include "platform/edit_host.h"
 #include "platform/host_services.h"
 
 namespace {
@@ -68,13 +68,13 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   edit::Session session;
   session.files.assign(args.argv() + first, args.argv() + args.argc());
-  const std::string visual = edit::host::environment("VISUAL");
-  const std::string editor = edit::host::environment("EDITOR");
+  const std::string visual = platform::edit_host::environment("VISUAL");
+  const std::string editor = platform::edit_host::environment("EDITOR");
   session.editor = edit::editor_setting(visual.c_str(), editor.c_str());
-  session.path = edit::host::environment("PATH");
-  session.temp_base = edit::host::temp_base();
-  session.shift_jis_terminal = edit::host::shift_jis_terminal();
-  session.wait_after_trouble = edit::host::interactive();
-  edit::host::prepare_run();
+  session.path = platform::edit_host::environment("PATH");
+  session.temp_base = platform::edit_host::temp_base();
+  session.shift_jis_terminal = edit::is_shift_jis_charset(platform::edit_host::terminal_charset());
+  session.wait_after_trouble = platform::edit_host::interactive();
+  platform::edit_host::prepare_run();
   return edit::run_session(session);
 }

@@ -8,22 +8,9 @@
 
 namespace edit {
 
-// The editor on a machine where none is set: one that a fresh install has.
-#ifdef _WIN32
-inline constexpr std::string_view kDefaultEditor = "notepad.exe";
-#else
-inline constexpr std::string_view kDefaultEditor = "vi";
-#endif
-
-// The editor setting: VISUAL, else EDITOR, else the default; an empty
-// variable counts as not set.
+// The editor setting: VISUAL, else EDITOR, else the host's default (one
+// that a fresh install has); an empty variable counts as not set.
 std::string editor_setting(const char* visual, const char* editor);
-
-// True for a setting that is more than a program's name: it holds white
-// space, quotes or other characters a shell gives a meaning to. Such a
-// setting is a shell command ("code --wait", "emacs -nw"), run by the shell
-// with the files after it; any other setting is the program's name itself.
-bool is_shell_command(std::string_view setting);
 
 // True for the file name (without directory) of vi or one of its kind.
 bool vi_family_name(std::string_view base);
@@ -35,10 +22,9 @@ bool vi_family_name(std::string_view base);
 // own name tells (vim.exe, gvim.exe).
 bool is_vi_family(std::string_view setting, const char* path);
 
-// The command line that starts the setting on files. The file names are
-// arguments of their own, never part of a shell command's text. On Windows
-// the setting is split into words as a program's command line is split
-// there (the program, then its arguments), and no shell runs it.
+// The command line that starts the setting on files: the setting's words as
+// the host takes them (platform/edit_host.h), then the files. The file
+// names are arguments of their own, never part of a shell command's text.
 std::vector<std::string> editor_command(std::string_view setting, const std::vector<std::string>& files,
                                         bool split_windows);
 

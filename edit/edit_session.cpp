@@ -9,13 +9,15 @@
 #include <set>
 
 #include "edit/edit_editor.h"
-#include "edit/edit_host.h"
 #include "edit/edit_text.h"
+#include "platform/edit_host.h"
 #include "platform/ending_signals.h"
 #include "platform/host_services.h"
 #include "platform/safe_write.h"
 
 namespace edit {
+
+namespace host = platform::edit_host;
 
 namespace {
 
@@ -107,9 +109,9 @@ class CopyDir {
   std::string place(const std::string& name) {
     const std::string base = base_name(name);
     for (int n = 1;; ++n) {
-      std::string dir = n == 1 ? path_ : path_ + host::kSeparator + std::to_string(n);
+      std::string dir = n == 1 ? path_ : path_ + host::path_separator() + std::to_string(n);
       if (n > 1 && !host::make_directory(dir)) return {};
-      if (used_.insert(dir + host::kSeparator + base).second) return dir + host::kSeparator + base;
+      if (used_.insert(dir + host::path_separator() + base).second) return dir + host::path_separator() + base;
     }
   }
 
@@ -192,7 +194,7 @@ std::string directory_of(const std::string& name) {
 // disk). The errno value of the last failure when neither does.
 std::string keep_old_text(const Work& w, const std::string& file, const std::string& copy_dir, int& err) {
   err = 0;
-  for (const std::string& prefix : {file, copy_dir + host::kSeparator + base_name(w.name)}) {
+  for (const std::string& prefix : {file, copy_dir + host::path_separator() + base_name(w.name)}) {
     std::string backup = host::make_keeping_file(prefix);
     if (backup.empty()) {
       err = errno;

@@ -205,7 +205,7 @@ int main(int argc, char** host_argv) {
   // Nothing is written before it is known that no data file is written
   // over: not by the report, not by a log.
   const bool read_stdin = std::find(opt.paths.begin(), opt.paths.end(), "-") != opt.paths.end();
-  const std::optional<platform::FileFacts> stdin_file = read_stdin ? lint::open_file_facts(0) : std::nullopt;
+  const std::optional<platform::FileFacts> stdin_file = read_stdin ? platform::open_file_facts(0) : std::nullopt;
   if (opt.output) {
     if (const std::string refusal = lint::output_refusal(*opt.output, plan.targets, stdin_file, cs); !refusal.empty()) {
       put_err(refusal);
@@ -242,7 +242,7 @@ int main(int argc, char** host_argv) {
   const bool opened_known = out_file && platform::file_facts(AT_FDCWD, *opt.output, true, opened) == 0;
   std::unique_ptr<lint::Reporter> reporter = make_reporter(opt, out, cs);
   // The report's file, -o or the standard output, takes no log.
-  const std::optional<platform::FileFacts> report_file = lint::open_file_facts(fileno(out));
+  const std::optional<platform::FileFacts> report_file = platform::open_file_facts(fileno(out));
 
   lint::RunCounts counts;
   int status = 0;

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "lint/lint_guard.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <system_error>
 #include <utility>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#endif
 
 #include "lint/lint_paths.h"
 #include "platform/host_services.h"
@@ -42,30 +35,6 @@ bool is_data_file_name(std::string_view host_name) {
 }
 
 }  // namespace
-
-std::optional<platform::FileFacts> open_file_facts(int fd) {
-#ifdef _WIN32
-  const intptr_t handle = _get_osfhandle(fd);
-  if (handle == -1) return std::nullopt;
-  const HANDLE h = reinterpret_cast<HANDLE>(handle);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return std::nullopt;
-  platform::FileFacts f;
-  // As the host's file facts number a file: its volume and its index there.
-  f.device = info.dwVolumeSerialNumber;
-  f.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return f;
-#else
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  platform::FileFacts f;
-  f.device = st.st_dev;
-  f.inode = st.st_ino;
-  return f;
-#endif
-}
 
 std::string log_refusal(const std::vector<Target>& targets, const std::optional<platform::FileFacts>& stdin_file,
                         Charset cs) {

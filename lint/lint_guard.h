@@ -14,11 +14,6 @@
 
 namespace lint {
 
-// The facts of the ordinary file open on descriptor fd (0 for standard
-// input, 1 for standard output); none for a terminal, a pipe or a
-// descriptor that is not open.
-std::optional<platform::FileFacts> open_file_facts(int fd);
-
 // The refusal of a run whose logs would be written over a file it must
 // keep: a target other than the log's own data file (whose own log name
 // the check itself refuses), or the file read on standard input. One line

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "platform/filesystem.h"
 #include "platform/name_registry.h"
 #include "platform/process.h"
+#include "platform/safe_write.h"
 
 namespace platform {
 
@@ -77,6 +79,11 @@ class HostFiles : public FileSystem, public DirSearch {
   bool shared_ = false;  // names_ has been handed out
   std::size_t found_last_ = 0;
 };
+
+// The facts (its device and file number) of the ordinary file open on
+// descriptor fd (0 for standard input, 1 for standard output); none for a
+// terminal, a pipe or a descriptor that is not open.
+std::optional<FileFacts> open_file_facts(int fd);
 
 // A directory held open to root a HostFiles at.
 class OpenDirectory {

@@ -126,4 +126,13 @@ HostFiles& host_files() {
 
 DirSearch& host_dirs() { return host_files(); }
 
+std::optional<FileFacts> open_file_facts(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FileFacts f;
+  f.device = st.st_dev;
+  f.inode = st.st_ino;
+  return f;
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The host's files and the directory search of one directory, on Windows.
 // The system's names cross here: the listing's registry gives the host name
 // as UTF-8, which the Win32 calls take as UTF-16 inside the object's root.
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -121,5 +122,20 @@ HostFiles& host_files() {
 }
 
 DirSearch& host_dirs() { return host_files(); }
+
+std::optional<FileFacts> open_file_facts(int fd) {
+  const intptr_t handle = _get_osfhandle(fd);
+  if (handle == -1) return std::nullopt;
+  const HANDLE h = reinterpret_cast<HANDLE>(handle);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  FileFacts f;
+  // As the host's file facts number a file: its volume and its index there.
+  f.device = info.dwVolumeSerialNumber;
+  f.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return f;
+}
 
 }  // namespace platform

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// What the editor bridge asks of the POSIX host.
+#include "platform/edit_host.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,12 +13,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
-#include "edit/edit_host.h"
-#include "edit/edit_session.h"
 #include "platform/posix/terminal_mode.h"
 
-namespace edit::host {
+namespace platform::edit_host {
+
+namespace {
+
+// True for a setting that is more than a program's name: it holds white
+// space, quotes or other characters a shell gives a meaning to.
+bool is_shell_command(std::string_view setting) {
+  return setting.find_first_of("|&;<>()$`\\\"' \t\n*?[#~=%") != std::string_view::npos;
+}
+
+// The file that name starts: a name with a slash as it is, any other the
+// first executable of that name along path.
+std::string find_program(const std::string& name, const char* path) {
+  if (name.find('/') != std::string::npos) return name;
+  std::string_view dirs = path ? path : "";
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (colon == std::string_view::npos) return {};
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace
+
+char path_separator() { return '/'; }
 
 int read_file(const std::string& name, bool follow, std::string& out) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
@@ -119,21 +150,43 @@ std::string temp_base() {
   return tmp.empty() ? "/tmp" : tmp;
 }
 
-bool shift_jis_terminal() { return is_shift_jis_charset(nl_langinfo(CODESET)); }
+std::string terminal_charset() { return nl_langinfo(CODESET); }
 
 bool interactive() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 
 void prepare_run() {
   // A file too large for the process's limit fails its write and is said,
   // instead of ending the run half done.
-  platform::let_writes_fail_past_size_limit();
+  let_writes_fail_past_size_limit();
   // eck passes the signal that ends it on to eck-edit; eck-edit passes it on
   // to the user's editor and ends only after it, so no editor is left
   // running on the terminal: an editor that does not end on the signal is
   // killed in half the time eck waits for eck-edit. The working copies stay
   // where they are, with whatever the editor saved in them.
-  platform::terminal_mode::prepare({}, {});
-  platform::terminal_mode::set_child_grace(platform::terminal_mode::kChildGraceMs / 2);
+  terminal_mode::prepare({}, {});
+  terminal_mode::set_child_grace(terminal_mode::kChildGraceMs / 2);
 }
 
-}  // namespace edit::host
+std::string_view default_editor() { return "vi"; }
+
+std::vector<std::string> editor_words(std::string_view setting) {
+  // As git runs its editor setting: the shell gets the setting with "$@"
+  // after it, the setting again as $0, and the files as $1, $2 ...
+  if (is_shell_command(setting)) return {"/bin/sh", "-c", std::string(setting) + " \"$@\"", std::string(setting)};
+  return {std::string(setting)};
+}
+
+std::string editor_program_name(std::string_view setting, const char* path) {
+  const std::size_t start = setting.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) return {};
+  const std::size_t stop = setting.find_first_of(" \t\n", start);
+  const std::string word(setting.substr(start, stop == std::string_view::npos ? stop : stop - start));
+  const std::string program = find_program(word, path);
+  if (program.empty()) return {};
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(program.c_str(), nullptr), &std::free);
+  std::string_view target = real ? std::string_view(real.get()) : std::string_view(program);
+  const std::size_t slash = target.rfind('/');
+  return std::string(slash == std::string_view::npos ? target : target.substr(slash + 1));
+}
+
+}  // namespace platform::edit_host

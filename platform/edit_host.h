@@ -1,25 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The few things eck-edit asks of the host it runs on: reading and making
-// files, its private directory of working copies, a file kept beside
-// another, and the editor's program. Everything else of a session is the
-// same on every host.
+// What the editor bridge (eck-edit) asks of the host it runs on: reading and
+// making files, its private directory of working copies, a file kept beside
+// another, the run's surroundings, and the editor's program and words.
+// Everything else of a session is the same on every host, and lives with
+// the bridge.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/safe_write.h"
 
-namespace edit::host {
+namespace platform::edit_host {
 
 // What joins a directory's name and a file's in the paths eck-edit makes.
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
+char path_separator();
 
 // The whole content of a file; the errno value of a failure, or ENOENT for
 // a file that is not there. follow: a link at the name is read through.
@@ -59,15 +57,35 @@ bool is_link(const std::string& name, const platform::FileFacts& facts);
 bool may_write(const std::string& name, const platform::FileFacts& facts);
 
 // The run's surroundings: an environment variable (empty when not set), the
-// directory the working copies go under, whether the terminal's character
-// set is Shift-JIS, and whether a user is there to answer.
+// directory the working copies go under, the character set of the
+// terminal's text, and whether a user is there to answer.
 std::string environment(const char* name);
 std::string temp_base();
-bool shift_jis_terminal();
+std::string terminal_charset();
 bool interactive();
 
 // Sets the process up for a session: the standard streams, and what the end
 // of the run does to the editor it started.
 void prepare_run();
 
-}  // namespace edit::host
+// The editor on a machine where none is set: one that a fresh install has.
+std::string_view default_editor();
+
+// The command line that starts an editor setting, before the files that
+// follow it as arguments of their own. On POSIX a setting that is more
+// than a program's name (it holds white space, quotes or other characters
+// a shell gives a meaning to: "code --wait", "emacs -nw") is a shell
+// command, run as git runs its editor setting, by the shell with the files
+// as its arguments; any other setting is the program's name itself. On
+// Windows the setting is split into words as a program's command line is
+// split there (the program, then its arguments), and no shell runs it.
+std::vector<std::string> editor_words(std::string_view setting);
+
+// The file name (without directory) of the program a setting starts, as
+// its kind is told by: on POSIX looked up along path and its links
+// followed, so that "vi" is named for what it is; on Windows, where
+// programs are not links, the program's own name, in lower case and
+// without ".exe". Empty when there is no such program.
+std::string editor_program_name(std::string_view setting, const char* path);
+
+}  // namespace platform::edit_host

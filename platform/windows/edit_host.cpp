@@ -1,21 +1,41 @@
 // SPDX-License-Identifier: MIT
+// What the editor bridge asks of the Windows host.
+#include "platform/edit_host.h"
+
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cerrno>
+#include <memory>
 
-#include "edit/edit_host.h"
 #include "platform/host_services.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/wide.h"
 
-namespace edit::host {
+namespace platform::edit_host {
 
 namespace {
 
-using platform::windows::errno_of;
-using platform::windows::widen;
+using windows::errno_of;
+using windows::narrow;
+using windows::widen;
+
+// The setting's words as a program's start-up code splits its command line.
+std::vector<std::string> setting_words(std::string_view setting) {
+  // An empty line would give the name of this program back.
+  if (setting.find_first_not_of(" \t") == std::string_view::npos) return {std::string(setting)};
+  int count = 0;
+  std::unique_ptr<wchar_t*, decltype(&LocalFree)> words(CommandLineToArgvW(widen(setting).c_str(), &count),
+                                                        &LocalFree);
+  std::vector<std::string> out;
+  if (!words) return {std::string(setting)};
+  for (int i = 0; i < count; ++i) out.push_back(narrow(words.get()[i]));
+  return out;
+}
 
 }  // namespace
+
+char path_separator() { return '\\'; }
 
 int read_file(const std::string& name, bool follow, std::string& out) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -112,69 +132,37 @@ std::string environment(const char* name) {
   std::wstring value(n, L'\0');
   const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), n);
   value.resize(got < n ? got : 0);
-  return platform::windows::narrow(value);
+  return narrow(value);
 }
 
 std::string temp_base() {
   wchar_t base[MAX_PATH + 1];
-  return GetTempPathW(MAX_PATH + 1, base) ? platform::windows::narrow(base) : std::string("%TEMP%");
+  return GetTempPathW(MAX_PATH + 1, base) ? narrow(base) : std::string("%TEMP%");
 }
 
 // The copies are UTF-8, which Notepad and the editors of today read; the
 // console shows the messages in UTF-8 through its output code page, set for
 // the run.
-bool shift_jis_terminal() { return false; }
+std::string terminal_charset() { return "UTF-8"; }
 
 bool interactive() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
 }
 
-void prepare_run() { platform::prepare_standard_streams(); }
+void prepare_run() { prepare_standard_streams(); }
 
-}  // namespace edit::host
+std::string_view default_editor() { return "notepad.exe"; }
 
-#include <shellapi.h>
+std::vector<std::string> editor_words(std::string_view setting) { return setting_words(setting); }
 
-#include <memory>
-#include <vector>
-
-#include "edit/edit_editor.h"
-
-namespace edit {
-
-namespace {
-
-// The setting's words as a program's start-up code splits its command line.
-std::vector<std::string> setting_words(std::string_view setting) {
-  // An empty line would give the name of this program back.
-  if (setting.find_first_not_of(" \t") == std::string_view::npos) return {std::string(setting)};
-  int count = 0;
-  std::unique_ptr<wchar_t*, decltype(&LocalFree)> words(
-      CommandLineToArgvW(platform::windows::widen(setting).c_str(), &count), &LocalFree);
-  std::vector<std::string> out;
-  if (!words) return {std::string(setting)};
-  for (int i = 0; i < count; ++i) out.push_back(platform::windows::narrow(words.get()[i]));
-  return out;
-}
-
-}  // namespace
-
-bool is_vi_family(std::string_view setting, const char*) {
+std::string editor_program_name(std::string_view setting, const char*) {
   std::string base = setting_words(setting).front();
   const std::size_t slash = base.find_last_of("\\/");
   if (slash != std::string::npos) base.erase(0, slash + 1);
   for (char& c : base) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   if (base.ends_with(".exe")) base.resize(base.size() - 4);
-  return vi_family_name(base);
+  return base;
 }
 
-std::vector<std::string> editor_command(std::string_view setting, const std::vector<std::string>& files,
-                                        bool split_windows) {
-  std::vector<std::string> argv = setting_words(setting);
-  if (split_windows) argv.emplace_back("-O");
-  argv.insert(argv.end(), files.begin(), files.end());
-  return argv;
-}
-
-}  // namespace edit
+}  // namespace platform::edit_host
