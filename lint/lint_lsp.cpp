@@ -18,12 +18,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "lint/lint_codes.h"
 #include "lint/lint_explain.h"
 #include "lint/lint_fix.h"
@@ -31,6 +25,7 @@
 #include "lint/lint_report.h"
 #include "lint/lint_text.h"
 #include "platform/charset.h"
+#include "platform/host_services.h"
 #include "platform/sjis.h"
 
 namespace lint {
@@ -588,11 +583,7 @@ int run_language_server(const std::string& version) {
     MessageReader r;
     std::vector<char> buf(64 * 1024);
     for (;;) {
-#ifdef _WIN32
-      const int n = _read(0, buf.data(), static_cast<unsigned>(buf.size()));
-#else
-      const ssize_t n = ::read(0, buf.data(), buf.size());
-#endif
+      const long n = platform::read_standard_input(buf);
       if (n < 0 && errno == EINTR) continue;
       std::lock_guard<std::mutex> hold(shared->lock);
       if (n <= 0) {

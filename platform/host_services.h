@@ -140,6 +140,9 @@ int online_processors();
 // Standard input, output and error carry bytes as they are, and a console
 // among them shows UTF-8 text, for the rest of the run.
 void prepare_standard_streams();
+// Reads at most into.size() bytes of standard input, waiting until some
+// come: how many, 0 at its end, or -1 with errno set.
+long read_standard_input(std::span<char> into);
 // A new directory that only this user can read, under the temporary
 // directory, its name beginning with stem; empty, with errno set, when none
 // could be made.

@@ -18,7 +18,7 @@
 #include "platform/host_services.h"
 #include "platform/screen.h"
 #include "platform/services.h"
-#include "platform/web/page_host.h"
+#include "platform/page_session.h"
 #include "src/sn_main.h"
 #include "web/page_editor.h"
 

@@ -32,6 +32,8 @@ int online_processors() {
 // Bytes are bytes on Linux; nothing to prepare.
 void prepare_standard_streams() {}
 
+long read_standard_input(std::span<char> into) { return ::read(STDIN_FILENO, into.data(), into.size()); }
+
 std::string make_private_directory(const std::string& stem) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + ".XXXXXX";

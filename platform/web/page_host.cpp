@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/web/page_host.h"
+#include "platform/page_session.h"
 
 #include <emscripten.h>
 

@@ -68,6 +68,11 @@ void prepare_standard_streams() {
   }
 }
 
+long read_standard_input(std::span<char> into) {
+  const unsigned most = into.size() < (1u << 30) ? static_cast<unsigned>(into.size()) : (1u << 30);
+  return _read(0, into.data(), most);
+}
+
 std::string make_private_directory(const std::string& stem) {
   // The user's own temporary directory, which no other user may read.
   wchar_t base[MAX_PATH + 1];
