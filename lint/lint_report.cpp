@@ -322,6 +322,8 @@ void JsonReporter::file(const FileReport& r) {
       const Finding& f = r.findings[i - own];
       s += "{\"line\": " + (f.line > 0 ? std::to_string(f.line) : std::string("null"));
       s += ", \"text\": " + json_from_shift_jis(f.text);
+      // The whole-file view's findings that eck's own check does not reach.
+      if (!f.reached) s += ", \"reached\": false";
     }
     s += ", \"warning\": " + json_bool(sh.warning);
     s += ", \"code\": \"" + std::string(sh.code) + "\"";

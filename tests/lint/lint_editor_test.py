@@ -3,6 +3,7 @@
 """eck-lint for editors, from outside: text in any encoding on the standard
 input, --all, --fix and --diff, --explain."""
 
+import json
 import os
 import re
 import shutil
@@ -150,8 +151,14 @@ class WholeFile(Base):
                 run(["--all", "d.eds"], self.dir)
                 self.assertEqual(self.get("d.log"), log)
 
-    def test_json_marks_the_findings_not_reached(self):
+    def test_json_and_gcc_mark_the_findings_not_reached(self):
         self.put("d.eds", sjis(self.CASES[0][1]))
+        r = run(["--no-log", "--all", "--format=json", "d.eds"], self.dir)
+        found = json.loads(r.stdout)["files"][0]["findings"]
+        self.assertEqual([(f["line"], f["code"], f.get("reached", True)) for f in found],
+                         [(1, "E101", True), (11, "E502", False)])
+        plain = run(["--no-log", "--format=json", "d.eds"], self.dir)
+        self.assertNotIn(b"reached", plain.stdout)
         r = run(["--no-log", "--all", "--format=gcc", "d.eds"], self.dir)
         self.assertIn("d.eds:11:1: error: 設問行が空行です (past where eck's own check stops) [E502]",
                       r.stdout.decode())

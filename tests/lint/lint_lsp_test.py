@@ -13,7 +13,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client, apply_edits, units  # noqa: E402
 
-ECK_LINT = os.environ.get("ECK_LINT", "eck-lint")
+# Under Wine (the Windows build's test) the program is started by the
+# build's wine-run.
+ECK_LINT = [*([os.environ["ECK_WINE_RUN"]] if os.environ.get("ECK_WINE_RUN") else []),
+            os.environ.get("ECK_LINT", "eck-lint")]
 URI = "file:///drills/kanji.eds"
 
 HEADER = ["漢字の読み", "漢字 2", "1", "読み"]
@@ -168,7 +171,7 @@ class Server(unittest.TestCase):
         c, _ = self.start()
         self.open(c)
         r = c.request("textDocument/hover", {"textDocument": {"uri": URI}, "position": {"line": 12, "character": 2}})
-        explained = subprocess.run([ECK_LINT, "--explain", "E723"], capture_output=True).stdout.decode()
+        explained = subprocess.run([*ECK_LINT, "--explain", "E723"], capture_output=True).stdout.decode()
         self.assertIn(explained, r["result"]["contents"]["value"])
         r = c.request("textDocument/hover", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 0}})
         self.assertIsNone(r["result"])

@@ -9,7 +9,9 @@ import time
 
 class Client:
     def __init__(self, program, cwd=None):
-        self.proc = subprocess.Popen([program, "--lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        """program: the server's program, or a list of words that start it."""
+        words = list(program) if isinstance(program, (list, tuple)) else [program]
+        self.proc = subprocess.Popen(words + ["--lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, cwd=cwd)
         self.buf = b""
         self.next_id = 1
