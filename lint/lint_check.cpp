@@ -183,12 +183,12 @@ void mark_unreached(std::vector<Finding>& whole, const std::vector<Finding>& rea
 
 FileReport Runner::check(const Target& target, bool write_log, bool whole) {
   if (whole) {
-    FileReport specified = check(target, write_log, false);
-    if (!specified.readable) return specified;
+    FileReport own = check(target, write_log, false);
+    if (!own.readable) return own;
     auto cm = std::make_unique<eck::ControlMain>();
     FileReport report;
-    report.path = specified.path;
-    report.not_shift_jis = specified.not_shift_jis;
+    report.path = own.path;
+    report.not_shift_jis = own.not_shift_jis;
     Collector collector(report);
     cm->f_def();
     eck::set_text(cm->f_dataname, target.sys_name);
@@ -201,10 +201,10 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
     report.errors = cm->cb_errors;
     report.line = cm->cb_line;
     place_findings(report, cm->ds_headlines, cm->f_problems);
-    mark_unreached(report.findings, specified.findings);
-    report.log = specified.log;
-    report.log_failed = specified.log_failed;
-    report.messages = std::move(specified.messages);
+    mark_unreached(report.findings, own.findings);
+    report.log = own.log;
+    report.log_failed = own.log_failed;
+    report.messages = std::move(own.messages);
     return report;
   }
   if (int error = impl_->enter(target.dir); error != 0)
