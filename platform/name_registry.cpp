@@ -17,8 +17,9 @@ std::vector<std::string> NameRegistry::adopt_listing(std::span<const std::string
   raw_stems_.clear();
   std::vector<std::optional<std::string>> converted;
   converted.reserve(host_names.size());
+  Converter& converter = thread_converter();
   for (const auto& host : host_names) {
-    converted.push_back(convertible_host_name(thread_converter(), host));
+    converted.push_back(convertible_host_name(converter, host));
     if (!converted.back()) raw_stems_.emplace(name_stem(host));
   }
   // A converted name whose stem meets a raw stem is held raw as well; that

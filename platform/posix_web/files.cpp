@@ -99,7 +99,7 @@ int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& r
   found_last_ = rec.found.size();
   rec.next = 0;
   // The host's directory order is arbitrary; the menu lists by bytes.
-  std::sort(rec.found.begin(), rec.found.end());
+  order_found(rec);
   return findnext(rec);
 }
 

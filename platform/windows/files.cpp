@@ -94,7 +94,7 @@ int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& r
   rec.next = 0;
   // The host's directory order is its own; the menu lists by bytes, as on
   // every host.
-  std::sort(rec.found.begin(), rec.found.end());
+  order_found(rec);
   return findnext(rec);
 }
 

@@ -187,6 +187,16 @@ TEST_F(HostFilesTest, SearchFindsOrdinaryFilesSortedWithTheExtensionInEitherCase
   EXPECT_EQ(search("*.txt"), std::vector<std::string>{"note.txt"});
 }
 
+// A search puts at once in order only the names a menu shows, the rest as
+// it steps into them: every name comes, in byte order, however many.
+TEST_F(HostFilesTest, SearchOfManyNamesStepsThroughThemAllInOrder) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back("f" + std::to_string((i * 37) % 60) + ".eds");
+  for (const std::string& n : names) put(n, "x");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(search("*.eds"), names);
+}
+
 TEST_F(HostFilesTest, EmptyDirectoryFindsNothing) {
   FindRecord rec;
   EXPECT_NE(host_dirs().findfirst("*.eds", 0, rec), 0);
