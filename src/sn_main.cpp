@@ -311,6 +311,7 @@ void ControlMain::cm_reset() {
   ds_source = Source::Unread;
   ds_headlines = 0;
   ds_unreadable = false;
+  ds_whole = false;
   cm_done = 0;
 }
 
