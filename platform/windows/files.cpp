@@ -91,6 +91,7 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
 
 int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {
   rec.found = own_names().adopt_listing(matching_files(root_, host_name(pattern)));
+  found_last_ = rec.found.size();
   rec.next = 0;
   // The host's directory order is its own; the menu lists by bytes, as on
   // every host.

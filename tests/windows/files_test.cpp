@@ -68,6 +68,9 @@ TEST(HostDirectorySearch, OrdinaryFilesOnlyWithoutRegardToCaseSortedByBytes) {
   ASSERT_EQ(files.findfirst("*.eds", 0, rec), 0);
   const std::vector<std::string> want = {"A.EDS", "b.eds", "c.Eds", "\x83h\x83\x8a\x83\x8b\x82P.eds"};
   EXPECT_EQ(rec.found, want);
+  // eck says after the run how many the menu's search found: none is the
+  // note of an empty folder, more than the menu lists the note of the rest.
+  EXPECT_EQ(files.found_last(), want.size());
 }
 
 // A name with no code page 932 form is still listed, read and given its log.
