@@ -33,8 +33,12 @@ CommandLine read_command_line(int argc, char** argv, const char* program, const 
       std::fputs(version_text(program, version).c_str(), stdout);
     line.status = std::fflush(stdout) == 0 ? 0 : 2;
   } else {
+    // A short option is named by its letter: inside a group such as
+    // -x.eds the scan has not moved past the word yet, so the word before
+    // the scan's place is the program's own name.
+    const std::string name = optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1];
     std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help' for more information.\n", program,
-                 argv[optind - 1], program);
+                 name.c_str(), program);
     line.status = 2;
   }
   return line;

@@ -125,6 +125,11 @@ no_screen() {
     [ "$status" = 2 ] || fail "eck $args ended with $status: $out"
     grep -q "^eck: " <<<"$out" || fail "eck $args says: $out"
   done
+  # An option is named as it was typed, also inside a group of letters.
+  for args in "-x.eds:-x" "--bogus:--bogus"; do
+    out=$("$ECK" "${args%%:*}" 2>&1 </dev/null)
+    grep -qF "unknown option '${args#*:}'" <<<"$out" || fail "eck ${args%%:*} says: $out"
+  done
 }
 
 run_scenarios named_file more_than_fifteen no_data_file locale_not_installed too_small no_screen
