@@ -230,7 +230,7 @@ int main(int argc, char** host_argv) {
   std::FILE* out = stdout;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out_file(nullptr, &std::fclose);
   if (opt.output) {
-    out_file.reset(std::fopen(opt.output->c_str(), "wb"));
+    out_file.reset(platform::open_host_stream(*opt.output, "wb"));
     if (!out_file) {
       put_err("eck-lint: " + lint::host_out(*opt.output, cs) + ": " + std::strerror(errno) + "\n");
       return 2;

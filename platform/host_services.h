@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -155,6 +156,8 @@ std::string_view path_separators();
 // A host name as a path of the C++ file system library, and back.
 std::filesystem::path host_path(const std::string& host_name);
 std::string host_string(const std::filesystem::path& path);
+// A C stream on the file of that host name, opened with an fopen mode ("wb").
+std::FILE* open_host_stream(const std::string& host_name, const char* mode);
 
 // Runs program, looked up along PATH, with argv as its whole argument list
 // (argv[0] fills the program-name slot) and no shell in between, and waits

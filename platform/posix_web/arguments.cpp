@@ -20,6 +20,10 @@ std::filesystem::path host_path(const std::string& host_name) { return std::file
 
 std::string host_string(const std::filesystem::path& path) { return path.string(); }
 
+std::FILE* open_host_stream(const std::string& host_name, const char* mode) {
+  return std::fopen(host_name.c_str(), mode);
+}
+
 int online_processors() {
   int n = 0;
   cpu_set_t set;

@@ -38,6 +38,12 @@ std::string host_string(const std::filesystem::path& path) {
   return std::string(u8.begin(), u8.end());
 }
 
+// The narrow fopen takes the ANSI code page, in which most names of a
+// Japanese user's folders have no spelling; the wide one takes them all.
+std::FILE* open_host_stream(const std::string& host_name, const char* mode) {
+  return _wfopen(host_path(host_name).c_str(), windows::widen(mode).c_str());
+}
+
 int online_processors() {
   const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return n > 0 ? static_cast<int>(n) : 1;

@@ -79,5 +79,24 @@ for host in linux windows; do
 done
 cmp -s "$work/linux.stdin" "$work/windows.stdin" || { fail "standard input is reported differently"; diff "$work/linux.stdin" "$work/windows.stdin" | head >&2; }
 
+# A report file with a Japanese name (-o): the name as given, the same bytes
+# as the report on Linux, and no file under a name spelled through another
+# code page.
+for host in linux windows; do
+  mkdir -p "$work/$host/出力"
+  lint "$host" --no-log -o 出力/報告.txt examples/sentaku.eds >/dev/null 2>"$work/$host.o.err"
+  echo $? >"$work/$host.o.status"
+done
+if [ -f "$work/windows/出力/報告.txt" ]; then
+  cmp -s "$work/linux/出力/報告.txt" "$work/windows/出力/報告.txt" || fail "-o 報告.txt: the report differs"
+else
+  fail "-o 出力/報告.txt wrote no such file: $(ls "$work/windows" | tr '\n' ' ')"
+fi
+cmp -s "$work/linux.o.status" "$work/windows.o.status" || fail "-o 報告.txt: the exit status differs"
+
+# An option no program takes is named as typed, not by the program's path.
+WINEPREFIX=$ECK_WINEPREFIX "$ECK_WINE_RUN" "${ECK_EXE:?}" -x.eds </dev/null >/dev/null 2>"$work/eck.x"
+grep -q "unknown option '-x'" "$work/eck.x" || fail "eck.exe -x.eds: $(head -c 200 "$work/eck.x")"
+
 [ "$failures" -eq 0 ] || { echo "lint_parity_test: $failures failures" >&2; exit 1; }
 echo "lint_parity_test: $count data files, $run runs and the logs alike"
