@@ -12,6 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/host_session.h"
 #include "platform/host_services.h"
+#include "platform/text_out.h"
 #include "platform/safe_write.h"
 #include "src/sn_dat.h"
 #include "src/sn_main.h"
@@ -52,7 +53,7 @@ constexpr const char* kUsage =
     "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n";
 
-void say(const std::string& text) { std::fputs(("eck: " + text + "\n").c_str(), stderr); }
+void say(const std::string& text) { platform::write_text(stderr, "eck: " + text + "\n"); }
 
 int usage_error(const std::string& text) {
   say(text + "\nTry 'eck --help' for more information.");

@@ -92,6 +92,7 @@ set(ECK_PLATFORM_WINDOWS
   platform/windows/console.cpp
   platform/windows/console_keys.cpp
   platform/windows/console_ops.cpp
+  platform/windows/console_text.cpp
   platform/windows/edit_host.cpp
   platform/windows/errstream.cpp
   platform/windows/files.cpp
@@ -241,6 +242,7 @@ set(ECK_TESTS_WINDOWS
   tests/windows/command_line_test.cpp
   tests/windows/console_keys_test.cpp
   tests/windows/console_ops_test.cpp
+  tests/windows/console_text_test.cpp
   tests/windows/files_test.cpp
   tests/windows/process_test.cpp)
 # tests/page/: the page's editor step, on the POSIX host.

@@ -11,6 +11,7 @@
 #include "platform/command_line.h"
 #include "platform/edit_host.h"
 #include "platform/host_services.h"
+#include "platform/text_out.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   if (line.done) return line.status;
   const int first = line.first;
   if (first >= args.argc()) {
-    std::fputs("eck-edit: no file to edit\nTry 'eck-edit --help' for more information.\n", stderr);
+    platform::write_text(stderr, "eck-edit: no file to edit\nTry 'eck-edit --help' for more information.\n");
     return 2;
   }
 

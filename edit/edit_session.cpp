@@ -13,6 +13,7 @@
 #include "platform/edit_host.h"
 #include "platform/ending_signals.h"
 #include "platform/host_services.h"
+#include "platform/text_out.h"
 #include "platform/safe_write.h"
 
 namespace edit {
@@ -42,7 +43,7 @@ void say(const Session& s, const std::string& text) {
     }
   }
   out += '\n';
-  std::fputs(out.c_str(), s.talk);
+  platform::write_text(s.talk, out);
   std::fflush(s.talk);
 }
 
@@ -168,11 +169,11 @@ std::string why_maybe_cut(const Work& w, const std::string& copy_dir) {
 // An answer that cannot be read leaves the files as they were.
 bool ask_edit_again(const Session& s) {
   for (;;) {
-    std::fputs("What now? (e)dit again, or (l)eave the file as it was [e]: ", s.talk);
+    platform::write_text(s.talk, "What now? (e)dit again, or (l)eave the file as it was [e]: ");
     std::fflush(s.talk);
     char line[64];
     if (!std::fgets(line, sizeof line, s.answers)) {
-      std::fputs("\n", s.talk);
+      platform::write_text(s.talk, "\n");
       return false;
     }
     const char c = line[0];
@@ -425,10 +426,10 @@ int run_session(const Session& s) {
     if (w.keep_copy) say(s, "the edited copy of " + w.name + " is kept in " + w.copy);
   dir.tidy(works);
   if (status != 0 && s.wait_after_trouble) {
-    std::fputs("Press RETURN to go on.", s.talk);
+    platform::write_text(s.talk, "Press RETURN to go on.");
     std::fflush(s.talk);
     char line[64];
-    if (!std::fgets(line, sizeof line, s.answers)) std::fputs("\n", s.talk);
+    if (!std::fgets(line, sizeof line, s.answers)) platform::write_text(s.talk, "\n");
   }
   return status;
 }

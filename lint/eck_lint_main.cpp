@@ -31,11 +31,12 @@
 #include "lint/lint_text.h"
 #include "platform/command_line.h"
 #include "platform/host_services.h"
+#include "platform/text_out.h"
 #include "platform/safe_write.h"
 
 namespace {
 
-void put_err(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stderr); }
+void put_err(const std::string& s) { platform::write_text(stderr, s); }
 
 std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FILE* out, lint::Charset cs) {
   switch (opt.format) {
@@ -72,7 +73,7 @@ int explain(std::string code) {
             "; eck-lint --help names the manual page that lists them\n");
     return 2;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  platform::write_text(stdout, text);
   return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
@@ -150,11 +151,11 @@ int main(int argc, char** host_argv) {
   lint::ParseResult parsed = lint::parse_options({argv + (argc > 0 ? 1 : 0), argv + argc});
   lint::Options& opt = parsed.options;
   if (parsed.error.empty() && opt.help) {
-    std::fputs(lint::usage_text().c_str(), stdout);
+    platform::write_text(stdout, lint::usage_text());
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   if (parsed.error.empty() && opt.version) {
-    std::fputs(platform::version_text("eck-lint", ECK_VERSION).c_str(), stdout);
+    platform::write_text(stdout, platform::version_text("eck-lint", ECK_VERSION));
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   // The locale only decides how text goes out; the check itself runs in the

@@ -9,12 +9,13 @@
 #include <memory>
 
 #include "platform/charset.h"
+#include "platform/text_out.h"
 
 namespace lint {
 
 namespace {
 
-void put(std::FILE* out, const std::string& s) { std::fwrite(s.data(), 1, s.size(), out); }
+void put(std::FILE* out, const std::string& s) { platform::write_text(out, s); }
 
 std::string json_bool(bool b) { return b ? "true" : "false"; }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "lint/lint_report.h"
+#include "platform/text_out.h"
 
 #ifndef ECK_INFORMATION_URI
 #define ECK_INFORMATION_URI "file:///usr/share/doc/eck/README.md"
@@ -15,7 +16,7 @@ namespace lint {
 
 namespace {
 
-void put(std::FILE* out, const std::string& s) { std::fwrite(s.data(), 1, s.size(), out); }
+void put(std::FILE* out, const std::string& s) { platform::write_text(out, s); }
 
 std::string quoted(std::string_view utf8) { return json_from_host(utf8); }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/command_line.h"
+#include "platform/text_out.h"
 
 #include <getopt.h>
 
@@ -28,17 +29,17 @@ CommandLine read_command_line(int argc, char** argv, const char* program, const 
   line.done = true;
   if (c == 'h' || c == 'V') {
     if (c == 'h')
-      std::fputs(usage, stdout);
+      write_text(stdout, usage);
     else
-      std::fputs(version_text(program, version).c_str(), stdout);
+      write_text(stdout, version_text(program, version));
     line.status = std::fflush(stdout) == 0 ? 0 : 2;
   } else {
     // A short option is named by its letter: inside a group such as
     // -x.eds the scan has not moved past the word yet, so the word before
     // the scan's place is the program's own name.
     const std::string name = optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1];
-    std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help' for more information.\n", program,
-                 name.c_str(), program);
+    write_text(stderr, std::string(program) + ": unknown option '" + name + "'\nTry '" + program +
+                           " --help' for more information.\n");
     line.status = 2;
   }
   return line;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/host_services.h"
+#include "platform/text_out.h"
 
 namespace platform {
 
@@ -19,6 +20,10 @@ std::string_view path_separators() { return "/"; }
 std::filesystem::path host_path(const std::string& host_name) { return std::filesystem::path(host_name); }
 
 std::string host_string(const std::filesystem::path& path) { return path.string(); }
+
+bool write_text(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
 
 std::FILE* open_host_stream(const std::string& host_name, const char* mode) {
   return std::fopen(host_name.c_str(), mode);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/host_services.h"
+#include "platform/windows/console_text.h"
 
 namespace platform {
 
@@ -13,8 +14,14 @@ namespace {
 
 std::mutex g_kept_lock;
 
+std::string g_console_pending;
+
 void write_all(std::string_view text) {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (windows::is_console(err)) {
+    windows::write_console(err, g_console_pending, text);
+    return;
+  }
   while (!text.empty() && err != INVALID_HANDLE_VALUE && err != nullptr) {
     DWORD done = 0;
     if (!WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) || done == 0)

@@ -111,5 +111,28 @@ named_file() {
   [ -s "$d/ドリル１.log" ] || fail "no log ドリル１.log beside the data file"
 }
 
-run_scenarios whole_session named_file
+# eck.exe's own notes in the console it was started from are readable
+# Japanese, whatever the console's code page; and after a menu session that
+# listed data files it says nothing of an empty folder.
+console_notes() {
+  local d
+  d=$(new_dir notes)
+  cp "$ECK" "$d/eck.exe"
+  start console_notes "$d" || return
+  type_line console_notes "$wine ./eck.exe ドリル無し.eds; echo \"rc=\$?\""
+  expect_screen console_notes "rc=2" 60 || return
+  screen console_notes | grep -qF "cannot check ドリル無し.eds" ||
+    fail "eck.exe's note on a missing file is not readable: $(screen console_notes)"
+  short_file "$d/one.eds"
+  printf '0 0 none\n' >"$d/eck.sys"
+  type_line console_notes "clear; $wine ./eck.exe; echo \"rc=\$?\""
+  expect_screen console_notes "$MENU" 60 || return
+  keys console_notes Escape
+  sleep 0.5
+  final_key console_notes "the menu's run"
+  expect_screen console_notes "rc=0" 60 || return
+  if screen console_notes | grep -qF "no data file"; then fail "eck.exe says no data file was found after listing one"; fi
+}
+
+run_scenarios whole_session named_file console_notes
 harness_finish

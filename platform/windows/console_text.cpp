@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// Text for the user on a console: whole UTF-16 strings through
+// WriteConsoleW, whatever the console's code page. Pipes and files get the
+// UTF-8 bytes as they are.
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "platform/host_services.h"
+#include "platform/text_out.h"
+#include "platform/windows/console_text.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace windows {
+
+namespace {
+
+std::mutex g_console_lock;
+
+// How many bytes at the end of text begin a UTF-8 character that the text
+// does not finish; they wait for the next write.
+std::size_t unfinished_tail(std::string_view text) {
+  const std::size_t n = text.size();
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const auto b = static_cast<unsigned char>(text[n - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    // Only a byte that begins a longer character can be waiting for more;
+    // any other is shown as it is (a byte that is no UTF-8 as U+FFFD).
+    const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool is_console(HANDLE h) {
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
+}
+
+std::wstring take_whole(std::string& pending, std::string_view text) {
+  pending.append(text);
+  const std::size_t keep = unfinished_tail(pending);
+  std::wstring wide = widen(std::string_view(pending).substr(0, pending.size() - keep));
+  pending.erase(0, pending.size() - keep);
+  return wide;
+}
+
+bool write_console(HANDLE console, std::string& pending, std::string_view text) {
+  std::lock_guard<std::mutex> lock(g_console_lock);
+  const std::wstring wide = take_whole(pending, text);
+  std::wstring_view left = wide;
+  while (!left.empty()) {
+    // A console takes at most some tens of kilobytes in one call.
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(left.size(), 8192));
+    DWORD done = 0;
+    if (!WriteConsoleW(console, left.data(), want, &done, nullptr) || done == 0) return false;
+    left.remove_prefix(done);
+  }
+  return true;
+}
+
+}  // namespace windows
+
+bool write_text(std::FILE* stream, std::string_view text) {
+  static std::string pending_out, pending_err;
+  const bool out = stream == stdout, err = stream == stderr;
+  if (out || err) {
+    HANDLE h = GetStdHandle(out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (windows::is_console(h)) {
+      std::fflush(stream);  // what went before through the C runtime comes first
+      return windows::write_console(h, out ? pending_out : pending_err, text);
+    }
+  }
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+}  // namespace platform
