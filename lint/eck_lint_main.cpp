@@ -99,10 +99,10 @@ std::string diff_out(const std::string& diff, lint::Charset cs) {
 }
 
 // --fix and --diff: each data file's fixes with one right outcome, made or
-// shown. Fixes are found by the whole-file view, so that a record past the
+// shown, for the findings the run reports. Fixes are found by the whole-file view, so that a record past the
 // point where the check stops is mended too. 0, or 2 when a file could not
 // be read or written.
-int make_fixes(const lint::Plan& plan, bool write, lint::Charset cs, bool& any) {
+int make_fixes(const lint::Plan& plan, bool write, const lint::Selection& selection, lint::Charset cs, bool& any) {
   int status = 0;
   for (const lint::Target& t : plan.targets) {
     const std::string name = t.dir + "/" + t.host_name;
@@ -113,7 +113,9 @@ int make_fixes(const lint::Plan& plan, bool write, lint::Charset cs, bool& any) 
       continue;
     }
     const lint::FileReport whole = lint::check_memory(bytes, t.path(), true);
-    const std::vector<lint::Fix> fixes = lint::find_fixes(bytes, whole);
+    // Only the findings the run reports (--select, --ignore) are mended.
+    std::vector<lint::Fix> fixes = lint::find_fixes(bytes, whole);
+    std::erase_if(fixes, [&](const lint::Fix& f) { return !selection.reports(f.codes.substr(0, f.codes.find(' '))); });
     if (fixes.empty()) continue;
     any = true;
     const std::string fixed = lint::apply_fixes(bytes, fixes);
@@ -222,7 +224,7 @@ int main(int argc, char** host_argv) {
 
   if (opt.fix || opt.diff) {
     bool any = false;
-    const int fixed = make_fixes(plan, opt.fix && !opt.diff, cs, any);
+    const int fixed = make_fixes(plan, opt.fix && !opt.diff, opt.selection, cs, any);
     if (opt.diff) return fixed != 0 ? fixed : (any ? 1 : 0);
     if (fixed != 0) return fixed;
     // What is left is reported as by a check without --fix.

@@ -228,6 +228,17 @@ class Fixes(Base):
         self.assertEqual(self.get("d.eds"), sjis(self.CASES[0][2]))
         self.assertEqual(os.stat(os.path.join(self.dir, "d.eds")).st_mode & 0o777, 0o640)
 
+    def test_only_the_selected_findings_are_mended(self):
+        before = self.CASES[-1][1]  # E302, E402 and E723 at once
+        for opts, codes in [(["--select=E7"], ["E723"]), (["--ignore=E3,E4"], ["E723"]),
+                            (["--select=E3,E4"], ["E302", "E402"])]:
+            with self.subTest(opts=opts):
+                self.put("d.eds", sjis(before))
+                r = run(["--fix", "--no-log", *opts, "d.eds"], self.dir)
+                self.assertEqual(re.findall(r"fixed \[(\w+)\]", r.stderr.decode()), codes)
+                left = run(["--diff", "d.eds"], self.dir)
+                self.assertEqual(left.returncode, 1, "the others are still to fix")
+
     def test_standard_input_is_not_fixed(self):
         r = run(["--fix", "-"], self.dir, b"")
         self.assertEqual(r.returncode, 2)
