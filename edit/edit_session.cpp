@@ -2,8 +2,8 @@
 #include "edit/edit_session.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -226,7 +226,9 @@ bool write_in_place(const Session& s, const Work& w, const std::string& file, co
     say(s, w.name + " was not written: its old text could not be kept (" + platform::WriteResult{err}.reason() + ")");
     return false;
   }
-  const platform::WriteResult r = platform::write_in_place(file, w.next);
+  platform::InPlaceOptions options;
+  options.expect = w.loaded.identity();
+  const platform::WriteResult r = platform::write_in_place(file, w.next, options);
   if (!r.ok()) {
     std::string now;
     if (read_file(file, true, now) == 0 && now == w.original) {
@@ -288,6 +290,7 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   if (w.data && w.present && facts.links > 1) return write_in_place(s, w, file, copy_dir);
   platform::ReplaceOptions options;
   if (w.data) options.links = platform::Links::ReplaceTarget;
+  if (w.present) options.expect = w.loaded.identity();
   const platform::WriteResult r = platform::replace_file(w.name, w.next, options);
   // A directory that takes no new file: the file itself may still be
   // written, in place and with its old text kept first, as a file with
@@ -295,7 +298,8 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   if ((r.error == EACCES || r.error == EPERM) && w.present && (w.data || facts.links <= 1))
     return write_in_place(s, w, file, copy_dir);
   if (!r.ok()) {
-    say(s, w.name + " was not written (" + r.reason() + ")");
+    say(s, w.name + " was not written" + (r.kept.empty() ? "" : " whole") + " (" + r.reason() + ")" +
+               (r.kept.empty() ? "" : "; its old text is kept in " + r.kept));
     return false;
   }
   return true;
