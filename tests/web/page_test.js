@@ -394,6 +394,8 @@ const tests = {
     const line1 = execFileSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'], { input: '短いコメント' });
     const rest = original.subarray(original.indexOf(0x0a) - (original[original.indexOf(0x0a) - 1] === 0x0d ? 1 : 0));
     assert.deepEqual(mended, Buffer.concat([line1, rest]), 'the file differs in more than its first line');
+    // The clean check wrote no log: the one offered from before is marked old.
+    assert.deepEqual(await page.$$eval('#download-list li.old a', (as) => as.map((a) => a.textContent)), ['komento.log']);
     assert.deepEqual(errors, []);
     await page.close();
   },
@@ -679,6 +681,12 @@ const tests = {
     await check('view of every file');
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
     await check('view of every file, light');
+    // Printed: the findings black on white, the page's controls left out.
+    await page.emulateMediaType('print');
+    assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById('bar')).display,
+      getComputedStyle(document.querySelector('#lint-list td.code')).color, getComputedStyle(document.body).backgroundColor]),
+    ['none', 'rgb(0, 0, 0)', 'rgb(255, 255, 255)']);
+    await page.emulateMediaType(null);
     assert.deepEqual(errors, []);
     await page.close();
   },
