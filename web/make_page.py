@@ -1,22 +1,22 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Puts the page together: its template with the style sheet, the compiled
-module (which holds the WebAssembly) and the page script inside it, so that
+modules (which hold the WebAssembly) and the page script inside it, so that
 the page needs no other file.
 
-usage: make_page.py PAGE_DIR MODULE_JS VERSION OUTPUT
+usage: make_page.py PAGE_DIR RUN_MODULE_JS LINT_MODULE_JS VERSION OUTPUT
 """
 
 import sys
 
 
 def main():
-    page_dir, module_js, version, output = sys.argv[1:5]
+    page_dir, module_js, lint_module_js, version, output = sys.argv[1:6]
     with open(page_dir + "/eck.html", encoding="utf-8") as f:
         html = f.read()
     html = html.replace("@VERSION@", version)
     parts = {}
-    for key, path in (("CSS", page_dir + "/eck.css"), ("MODULE", module_js), ("SCRIPT", page_dir + "/eck.js")):
+    for key, path in (("CSS", page_dir + "/eck.css"), ("MODULE", module_js), ("LINT_MODULE", lint_module_js), ("SCRIPT", page_dir + "/eck.js")):
         with open(path, encoding="utf-8") as f:
             text = f.read()
         # Inside a script or style element only this ends the element early.

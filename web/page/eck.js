@@ -740,8 +740,21 @@
 
   // ---------------------------------------------------------------- the view of every file
 
+  // The check of every file runs in a module of its own, which writes no
+  // file: before each call its folder is made the folder's files as the
+  // page holds them now, shared with it, not copied.
+  function lintModule() {
+    const M = state.lint;
+    const FS = M.FS;
+    try { FS.mkdir(FOLDER); } catch (_) { /* made before */ }
+    for (const n of FS.readdir(FOLDER)) if (n !== '.' && n !== '..') FS.unlink(FOLDER + '/' + n);
+    for (const [n, bytes] of folder.files) FS.writeFile(FOLDER + '/' + n, bytes, { canOwn: true });
+    FS.chdir(FOLDER);
+    return M;
+  }
+
   function findingLines(name) {
-    const M = state.module;
+    const M = lintModule();
     const size = M.lengthBytesUTF8(name) + 1;
     const arg = M._malloc(size);
     M.stringToUTF8(name, arg, size);
@@ -755,7 +768,7 @@
   let lastReport = null;
 
   function lintReport(sarif) {
-    const M = state.module;
+    const M = lintModule();
     const ptr = M._eck_lint(sarif ? 1 : 0);
     const text = M.UTF8ToString(ptr);
     M._free(ptr);
@@ -862,7 +875,7 @@
 
   // ---------------------------------------------------------------- the run
 
-  const state = { module: null, fresh: false, running: false, loaded: false, waiting: false, editing: false,
+  const state = { module: null, lint: null, fresh: false, running: false, loaded: false, waiting: false, editing: false,
     draws: 0, runs: 0, run: 0, ended: null, timings: {} };
 
   // Each run has a module of its own, made afresh: a run that is left for
@@ -1008,8 +1021,9 @@
     written: () => Object.fromEntries(written.filter((w) => w.pick === folder.pick).map((w) => [w.name, Array.from(w.bytes)])),
   };
 
-  newModule().then((M) => {
+  Promise.all([newModule(), createEckLintModule({ print: () => {}, printErr: () => {} })]).then(([M, L]) => {
     state.module = M;
+    state.lint = L;
     state.fresh = true;
     document.body.dataset.ready = 'true';
     offerRemembered();
