@@ -2,9 +2,8 @@
 // The page's check of every file, a module of its own: it never waits for
 // the user, so it is built without the unwinding the run's key waits need,
 // which makes every call of the run slower. The page puts the folder's
-// files in its current directory before each call.
-#include <emscripten.h>
-
+// files in its current directory before each call. Its calls are exported
+// by the link's list of them (web/CMakeLists.txt).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,12 +82,12 @@ extern "C" {
 
 // The lines the editor marks in the named data file of the folder; the
 // caller frees the text.
-EMSCRIPTEN_KEEPALIVE char* eck_finding_lines(const char* host_name) { return c_string(finding_lines(host_name)); }
+char* eck_finding_lines(const char* host_name) { return c_string(finding_lines(host_name)); }
 
 // The eck-lint check of every data file of the folder: the report in JSON
 // (sarif 0) or SARIF (sarif 1), then a line feed and the summary line; the
 // caller frees it.
-EMSCRIPTEN_KEEPALIVE char* eck_lint(int sarif) {
+char* eck_lint(int sarif) {
   const Written w = lint_folder(sarif != 0);
   return c_string(w.report + "\n" + w.summary);
 }

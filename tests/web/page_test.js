@@ -78,8 +78,9 @@ async function launch() {
 
 // The page, opened from its file URL; every request it makes besides its
 // own file is refused and kept, to be found out afterwards.
-async function openPage(browser) {
+async function openPage(browser, before) {
   const page = await browser.newPage();
+  if (before) await page.evaluateOnNewDocument(before);
   await page.setViewport({ width: 1280, height: 860 });
   const requests = [];
   const errors = [];
@@ -692,7 +693,8 @@ const tests = {
   },
 
   async 'a phone: readable text, the whole screen in landscape, a one-line header'(browser) {
-    const { page, errors } = await openPage(browser);
+    // A phone's browser, which has no folder picker.
+    const { page, errors } = await openPage(browser, () => { delete window.showDirectoryPicker; });
     await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
     assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'no touch screen emulated');
     const dir = examples();
@@ -703,7 +705,8 @@ const tests = {
       const span = document.querySelector('#grid .row span');
       const screen = document.getElementById('screen').getBoundingClientRect();
       return { font: parseFloat(getComputedStyle(span).fontSize), bottom: screen.bottom, right: screen.right,
-        header: document.getElementById('bar').getBoundingClientRect().height, height: innerHeight };
+        header: document.getElementById('bar').getBoundingClientRect().height, height: innerHeight,
+        headerCut: document.getElementById('bar').scrollWidth > document.getElementById('bar').clientWidth };
     });
     const portrait = await measure();
     assert.ok(portrait.font >= 12, 'text of ' + portrait.font + ' px');
@@ -713,6 +716,7 @@ const tests = {
     assert.equal(keys.length, 4);
     for (const h of keys) assert.ok(h >= 44, 'a key of ' + h + ' px');
     assert.ok(portrait.header <= 48, 'a header of ' + portrait.header + ' px');
+    assert.equal(portrait.headerCut, false, 'the header does not fit the phone');
     if (process.env.ECK_PHONE_SCREENSHOT) await page.screenshot({ path: process.env.ECK_PHONE_SCREENSHOT });
     await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
     const landscape = await measure();

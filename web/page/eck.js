@@ -54,7 +54,7 @@
   }
   // The fixed texts of the page's markup, by their data-t keys.
   const MARKUP_JA = {
-    'pick': 'フォルダーを開く…', 'open-folder': 'フォルダーを開く (読み取り専用)…', 'open-files': 'ファイルを開く…',
+    'pick': 'フォルダーを開く…', 'open-folder': 'フォルダーを開く', 'read-only': ' (読み取り専用)', 'open-files': 'ファイルを開く…',
     'show-check': 'チェック', 'show-all': 'すべてのファイル',
     'hint': 'データファイルのフォルダーを開いてください (ここにドロップしても開けます)。キー: ↑ ↓ ← → で印を動かし、Enter で選び、Esc で最後の行を選びます。何かキーを押すと次へ進みます。タブレットでは行に触れて離すと選びます。',
     'written': 'このページで書いたファイル (フォルダーは読み取り専用で開かれました):', 'download-all': 'すべてを zip でダウンロード',
@@ -943,6 +943,7 @@
 
   const canPickDirectory = typeof window.showDirectoryPicker === 'function';
   $('pick').hidden = !canPickDirectory;
+  document.body.classList.toggle('no-picker', !canPickDirectory);
   $('pick').addEventListener('click', async () => {
     if (!mayLeave()) return;
     try {
