@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "edit/edit_editor.h"
 #include "edit/edit_session.h"
@@ -17,6 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: eck-edit DATAFILE [LOGFILE...]\n"
+    "       eck-edit --new [--crlf] [--force] NAME.eds\n"
+    "       eck-edit --convert [--crlf] [--force] TEXT NAME.eds\n"
     "Opens a Shift-JIS data file (and its error log) in your own editor, in\n"
     "your terminal's character set, and saves what you change back in\n"
     "Shift-JIS. eck starts it when eck.sys names it, for instance: 0 0 eck-edit\n"
@@ -45,18 +49,83 @@ constexpr const char* kUsage =
     "old text is kept beside it until the new text is all written. In a\n"
     "Shift-JIS terminal the editor gets the files themselves.\n"
     "\n"
-    "Exit status: 0 when every change was written (or there was none), 1 when\n"
-    "the editor failed or a file was not written, 2 when a file could not be\n"
-    "read or on a usage error.\n"
+    "When it asks, (w)rite the others writes every other change and keeps the\n"
+    "old bytes of the lines that cannot be written.\n"
+    "\n"
+    "--new opens the editor on a short example drill, in your terminal's\n"
+    "character set, and makes NAME.eds of it in Shift-JIS when the editor ends\n"
+    "well. --convert makes NAME.eds from a UTF-8 text file. Both write nothing\n"
+    "unless every character has a Shift-JIS form: each one that has none is\n"
+    "named with its line and column. A byte-order mark is dropped, each line\n"
+    "keeps its line end (LF or CR LF); --crlf ends every line with CR LF.\n"
+    "An existing NAME.eds is written over only with --force (a symbolic link\n"
+    "there: at the ordinary file it leads to).\n"
+    "\n"
+    "Exit status: 0 when every change was written (or there was none, or you\n"
+    "chose to leave the file or to write the others), 1 when the editor failed\n"
+    "or a file was not written, 2 when a file could not be read or on a usage\n"
+    "error.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n"
     "See eck-edit(1).\n";
 
+void session_surroundings(edit::Session& session) {
+  const std::string visual = platform::edit_host::environment("VISUAL");
+  const std::string editor = platform::edit_host::environment("EDITOR");
+  session.editor = edit::editor_setting(visual.c_str(), editor.c_str());
+  session.path = platform::edit_host::environment("PATH");
+  session.temp_base = platform::edit_host::temp_base();
+  session.shift_jis_terminal = edit::is_shift_jis_charset(platform::edit_host::terminal_charset());
+  session.wait_after_trouble = platform::edit_host::interactive();
+}
+
+int usage_error(const std::string& what) {
+  platform::write_text(stderr, "eck-edit: " + what + "\nTry 'eck-edit --help' for more information.\n");
+  return 2;
+}
+
+// --new NAME.eds, --convert TEXT NAME.eds, with --crlf and --force anywhere
+// after the first word (and "--" before names that begin with a dash).
+int make_data_file(int argc, char** argv) {
+  const std::string mode = argv[1];
+  edit::MakeOptions options;
+  std::vector<std::string> names;
+  bool options_end = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (!options_end && word == "--") {
+      options_end = true;
+    } else if (!options_end && word == "--force") {
+      options.force = true;
+    } else if (!options_end && word == "--crlf") {
+      options.crlf = true;
+    } else if (!options_end && word.size() > 1 && word[0] == '-') {
+      return usage_error("unknown option '" + word + "'");
+    } else {
+      names.push_back(word);
+    }
+  }
+  const std::size_t wanted = mode == "--new" ? 1 : 2;
+  if (names.size() != wanted)
+    return usage_error(mode == "--new" ? "--new takes one name: the data file to make"
+                                       : "--convert takes two names: the UTF-8 text and the data file to make");
+  std::setlocale(LC_ALL, "");
+  edit::Session session;
+  session_surroundings(session);
+  session.files = {names.back()};
+  platform::edit_host::prepare_run();
+  if (mode == "--new") return edit::new_data_file(session, options);
+  session.wait_after_trouble = false;
+  return edit::convert_file(session, names[0], names[1], options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::HostArgv args(argc, argv);
+  if (args.argc() > 1 && (std::string_view(args.argv()[1]) == "--new" || std::string_view(args.argv()[1]) == "--convert"))
+    return make_data_file(args.argc(), args.argv());
   const platform::CommandLine line =
       platform::read_command_line(args.argc(), args.argv(), "eck-edit", kUsage, ECK_VERSION);
   if (line.done) return line.status;
@@ -69,13 +138,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   edit::Session session;
   session.files.assign(args.argv() + first, args.argv() + args.argc());
-  const std::string visual = platform::edit_host::environment("VISUAL");
-  const std::string editor = platform::edit_host::environment("EDITOR");
-  session.editor = edit::editor_setting(visual.c_str(), editor.c_str());
-  session.path = platform::edit_host::environment("PATH");
-  session.temp_base = platform::edit_host::temp_base();
-  session.shift_jis_terminal = edit::is_shift_jis_charset(platform::edit_host::terminal_charset());
-  session.wait_after_trouble = platform::edit_host::interactive();
+  session_surroundings(session);
   platform::edit_host::prepare_run();
   return edit::run_session(session);
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "edit/edit_editor.h"
 #include "edit/edit_text.h"
 #include "platform/edit_host.h"
@@ -68,6 +70,7 @@ struct Work {
   std::string copy_bytes;    // what the copy held when the editor started
   std::string edited;        // what it holds after the editor
   std::string next;          // the file's new bytes
+  std::string others;        // with lines that cannot be written: the other changes
   bool changed = false;
   bool keep_copy = false;    // not written: the copy stays for the user
 };
@@ -165,21 +168,47 @@ std::string why_maybe_cut(const Work& w, const std::string& copy_dir) {
   return {};
 }
 
-// The question after a change that cannot be written: true to edit again.
-// An answer that cannot be read leaves the files as they were.
-bool ask_edit_again(const Session& s) {
+// The answers to the question after a change that cannot be written.
+enum class Answer { EditAgain, Leave, WriteOthers };
+
+// The question; with others, "write the others" is one of the answers. An
+// answer that cannot be read leaves the files as they were.
+Answer ask(const Session& s, bool others) {
   for (;;) {
-    platform::write_text(s.talk, "What now? (e)dit again, or (l)eave the file as it was [e]: ");
+    platform::write_text(s.talk, others ? "What now? (e)dit again, (l)eave the file as it was, or (w)rite the "
+                                          "others and keep those lines as they were [e]: "
+                                        : "What now? (e)dit again, or (l)eave the file unwritten [e]: ");
     std::fflush(s.talk);
     char line[64];
     if (!std::fgets(line, sizeof line, s.answers)) {
       platform::write_text(s.talk, "\n");
-      return false;
+      return Answer::Leave;
     }
     const char c = line[0];
-    if (c == '\n' || c == '\r' || c == 'e' || c == 'E') return true;
-    if (c == 'l' || c == 'L') return false;
+    if (c == '\n' || c == '\r' || c == 'e' || c == 'E') return Answer::EditAgain;
+    if (c == 'l' || c == 'L') return Answer::Leave;
+    if (others && (c == 'w' || c == 'W')) return Answer::WriteOthers;
   }
+}
+
+// A word for a shell command line: quoted unless it is plainly one word.
+std::string shell_word(const std::string& word) {
+  bool plain = !word.empty();
+  for (char c : word)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::string_view("/._-+,:@%").find(c) != std::string_view::npos);
+  if (plain && word[0] != '-') return word;
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The message of a kept copy: where it is, that it is UTF-8 text, and the
+// command that makes a data file of it.
+void say_kept(const Session& s, const std::string& name, const std::string& copy, bool exists) {
+  say(s, "the edited copy of " + name + " is kept in " + copy + "; it is UTF-8 text, and once every character" +
+             " in it has a Shift-JIS form, this makes the data file of it: eck-edit --convert " + shell_word(copy) +
+             " " + shell_word(name) + (exists ? " --force" : ""));
 }
 
 // The directory a file is in, as a name to make files in.
@@ -307,6 +336,168 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
 
 }  // namespace
 
+// ------------------------------------------------ new data files
+
+namespace {
+
+// The example drill a new data file starts from: one problem of each
+// answer kind (choices, key-in, sentence).
+constexpr std::string_view kNewDrill =
+    "中学一年 英語の復習 第一回\n"
+    "英語ドリル 3\n"
+    "2\n"
+    "単語\n"
+    "文\n"
+    "0 0\n"
+    "「りんご」を表す英単語を選びなさい。\n"
+    "apple orange grape\n"
+    "正解は @apple です。\n"
+    "apple は数えられる名詞です。\n"
+    "0 1\n"
+    "「走る」を英語で書きなさい。\n"
+    "\n"
+    "I @run every morning .\n"
+    "run の過去形は ran です。\n"
+    "1 2\n"
+    "「これは私の本です」を英語にしなさい。\n"
+    "\n"
+    "This is my book .\n"
+    "my は「私の」を表します。\n";
+
+// Why the target may not be written, or empty when it may; options get what
+// the write must hold to. A file there is written over only with --force;
+// a symbolic link there counts as a file, and is written at its target (the
+// link stays) only when that is an ordinary file.
+std::string target_refusal(const std::string& target, const MakeOptions& make, platform::ReplaceOptions& options) {
+  platform::FileFacts own;
+  const int err = platform::file_facts(AT_FDCWD, target, false, own);
+  if (err == ENOENT) return {};
+  if (err != 0) return std::strerror(err);
+  platform::FileFacts real = own;
+  const bool link = host::is_link(target, own);
+  if (link && platform::file_facts(AT_FDCWD, target, true, real) != 0)
+    return "it is a symbolic link that leads to no file";
+  if ((real.mode & S_IFMT) != S_IFREG) return "it is not an ordinary file";
+  if (!make.force) return "it exists; give --force to write over it";
+  if (link) options.links = platform::Links::ReplaceTarget;
+  options.expect = real.identity();
+  return {};
+}
+
+// Writes the data file; false, with the reason said, when it was not.
+bool write_data_file(const Session& s, const std::string& target, const std::string& bytes,
+                     const MakeOptions& make) {
+  platform::ReplaceOptions options;
+  if (const std::string why = target_refusal(target, make, options); !why.empty()) {
+    say(s, target + " was not written: " + why);
+    return false;
+  }
+  const platform::WriteResult r = platform::replace_file(target, bytes, options);
+  if (!r.ok()) {
+    say(s, target + " was not written (" + r.reason() + ")");
+    return false;
+  }
+  return true;
+}
+
+// The line ends of a Shift-JIS text as --crlf asks.
+std::string with_line_ends(std::string_view bytes, bool crlf) {
+  if (!crlf) return std::string(bytes);
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
+    out += bytes[i];
+  }
+  return out;
+}
+
+void say_problems(const Session& s, const std::string& name, const std::vector<Unconvertible>& problems) {
+  for (const Unconvertible& u : problems)
+    say(s, name + ", line " + std::to_string(u.line) + ", column " + std::to_string(u.column) + ": " + u.what +
+               " cannot be written in Shift-JIS");
+}
+
+}  // namespace
+
+int new_data_file(const Session& s, const MakeOptions& make) {
+  const std::string& target = s.files.at(0);
+  {
+    // Said before the editor starts, so no work goes into a file that could
+    // not be written.
+    platform::ReplaceOptions options;
+    if (const std::string why = target_refusal(target, make, options); !why.empty()) {
+      say(s, target + " was not made: " + why);
+      return 1;
+    }
+  }
+  CopyDir dir(s.temp_base, false);
+  if (!dir.ok()) {
+    say(s, "cannot make a directory for the working copy in " + s.temp_base + ": " + std::strerror(errno));
+    return 2;
+  }
+  std::vector<Work> works(1);
+  Work& w = works[0];
+  w.name = target;
+  w.copy = dir.place(target);
+  std::string start(kNewDrill);
+  if (s.shift_jis_terminal) start = convert_text(kNewDrill, false).bytes;
+  if (const int err = host::write_new(w.copy, start, true); err != 0) {
+    say(s, "cannot write the working copy " + w.copy + ": " + std::strerror(err));
+    dir.tidy(works);
+    return 2;
+  }
+  int status = 0;
+  for (;;) {
+    if (!run_editor(s, {w.copy})) {
+      status = 1;
+      break;
+    }
+    if (const int err = read_file(w.copy, false, w.edited); err != 0) {
+      say(s, "cannot read the working copy " + w.copy + ": " + std::strerror(err));
+      status = 1;
+      break;
+    }
+    std::string bytes;
+    if (s.shift_jis_terminal) {
+      bytes = with_line_ends(w.edited, make.crlf);
+    } else {
+      Converted converted = convert_text(w.edited, make.crlf);
+      if (!converted.problems.empty()) {
+        say_problems(s, base_name(target), converted.problems);
+        if (ask(s, false) == Answer::EditAgain) continue;
+        say(s, target + " was not made");
+        status = 1;
+        break;
+      }
+      bytes = std::move(converted.bytes);
+    }
+    if (!write_data_file(s, target, bytes, make)) status = 1;
+    break;
+  }
+  w.keep_copy = status != 0;
+  if (w.keep_copy) {
+    platform::FileFacts facts;
+    say_kept(s, target, w.copy, platform::file_facts(AT_FDCWD, target, false, facts) == 0);
+  }
+  dir.tidy(works);
+  return status;
+}
+
+int convert_file(const Session& s, const std::string& text, const std::string& target, const MakeOptions& make) {
+  std::string utf8;
+  if (const int err = read_file(text, true, utf8); err != 0) {
+    say(s, "cannot read " + text + ": " + std::strerror(err));
+    return 2;
+  }
+  const Converted converted = convert_text(utf8, make.crlf);
+  if (!converted.problems.empty()) {
+    say_problems(s, text, converted.problems);
+    say(s, target + " was not written: every character must have a Shift-JIS form");
+    return 1;
+  }
+  return write_data_file(s, target, converted.bytes, make) ? 0 : 1;
+}
+
 bool is_shift_jis_charset(std::string_view codeset) {
   std::string plain;
   for (char c : codeset)
@@ -407,14 +598,26 @@ int run_session(const Session& s) {
         unwritable = true;
       }
       w.next = std::move(merged.bytes);
+      w.others = std::move(merged.others);
       w.changed = merged.problems.empty() ? w.next != w.original : true;
       w.keep_copy = !merged.problems.empty();
     }
     if (!unwritable) break;
-    if (ask_edit_again(s)) continue;
-    // Left as they were: the files with problems keep their old bytes.
-    for (Work& w : works) w.changed = w.changed && !w.keep_copy;
-    status = 1;
+    const Answer answer = ask(s, true);
+    if (answer == Answer::EditAgain) continue;
+    // Left as they were, the files with problems keep their old bytes;
+    // written with the others, only their lines that cannot be written do.
+    // Either is an answer, not a failure: the program that started the
+    // editor checks the files again.
+    for (Work& w : works) {
+      if (!w.keep_copy) continue;
+      if (answer == Answer::WriteOthers) {
+        w.next = std::move(w.others);
+        w.changed = w.next != w.original;
+      } else {
+        w.changed = false;
+      }
+    }
     break;
   }
 
@@ -426,10 +629,14 @@ int run_session(const Session& s) {
       status = 1;
     }
   }
+  bool kept = false;
   for (const Work& w : works)
-    if (w.keep_copy) say(s, "the edited copy of " + w.name + " is kept in " + w.copy);
+    if (w.keep_copy) {
+      say_kept(s, w.name, w.copy, w.present || w.changed);
+      kept = true;
+    }
   dir.tidy(works);
-  if (status != 0 && s.wait_after_trouble) {
+  if ((status != 0 || kept) && s.wait_after_trouble) {
     platform::write_text(s.talk, "Press RETURN to go on.");
     std::fflush(s.talk);
     char line[64];

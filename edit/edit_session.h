@@ -27,6 +27,29 @@ struct Session {
   bool wait_after_trouble = false;
 };
 
+// What makes a new data file from UTF-8 text (--new, --convert): whether an
+// existing data file may be written over, and whether every line end
+// becomes CR LF.
+struct MakeOptions {
+  bool force = false;
+  bool crlf = false;
+};
+
+// A new data file (the session's first file) from the user's editor, which
+// is given a short example drill in the terminal's character set. Nothing is
+// written unless every character has a Shift-JIS form (the user is asked
+// again, as after an edit) and the editor ended well. 0 when the file was
+// made; 1 when it was not (the edited copy kept and named); 2 when no copy
+// could be made.
+int new_data_file(const Session& session, const MakeOptions& options);
+
+// The data file target from the UTF-8 text in the file text, exactly or not
+// at all: each character without a Shift-JIS form is named with its line and
+// column, and nothing is written. 0 when the file was made, 1 when not, 2
+// when the text could not be read.
+int convert_file(const Session& session, const std::string& text, const std::string& target,
+                 const MakeOptions& options);
+
 // Runs the session. 0 when the editor ended well and every changed copy was
 // written back (or none changed); 1 when the editor failed or a file was
 // not written; 2 when a file could not be read or no copy could be made.

@@ -142,6 +142,23 @@ Merged merge_edit(const FileLines& file, std::string_view edited) {
     if (!added && it->second != kDiffering && file.lines[it->second] != file.lines[i]) it->second = kDiffering;
   }
 
+  // Each new line that the diff matched to no old one, paired in order with
+  // the old lines the diff dropped in the same gap: the line it took the
+  // place of, whose bytes it keeps when it cannot be written.
+  std::vector<std::size_t> replaced(after.size(), kUnmatched);
+  for (std::size_t k = 0, next_old = 0; k < after.size();) {
+    if (match[k] != kUnmatched) {
+      next_old = match[k] + 1;
+      ++k;
+      continue;
+    }
+    std::size_t end = k;
+    while (end < after.size() && match[end] == kUnmatched) ++end;
+    const std::size_t gap_end = end < after.size() ? match[end] : before.size();
+    for (std::size_t old = next_old; k < end; ++k, ++old)
+      if (old < gap_end) replaced[k] = old;
+  }
+
   const bool last_has_end = file.lines.empty() || !file.ends.back().empty();
   Merged merged;
   for (std::size_t k = 0; k < after.size(); ++k) {
@@ -151,22 +168,78 @@ Merged merge_edit(const FileLines& file, std::string_view edited) {
       if (it != by_text.end()) old = it->second;
     }
     std::string end = file.new_line_end;
+    const bool last = k + 1 == after.size();
     if (old != kUnmatched) {
-      merged.bytes += file.lines[old];
       if (match[k] == old && !file.ends[old].empty()) end = file.ends[old];
+      merged.bytes += file.lines[old];
+      merged.others += file.lines[old];
     } else {
       std::string what;
       if (auto sjis = encode_line(after[k], what)) {
         merged.bytes += *sjis;
+        merged.others += *sjis;
       } else {
         merged.problems.push_back({k + 1, std::move(what)});
+        if (replaced[k] == kUnmatched) continue;
+        merged.others += file.lines[replaced[k]];
+        if (!last || last_has_end) merged.others += end;
+        continue;
       }
     }
-    if (k + 1 < after.size() || last_has_end) merged.bytes += end;
+    if (!last || last_has_end) {
+      merged.bytes += end;
+      merged.others += end;
+    }
   }
   merged.bytes += file.tail;
-  if (!merged.problems.empty()) merged.bytes.clear();
+  merged.others += file.tail;
+  if (merged.problems.empty())
+    merged.others.clear();
+  else
+    merged.bytes.clear();
   return merged;
+}
+
+Converted convert_text(std::string_view utf8, bool crlf) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
+  platform::Converter& converter = platform::thread_converter();
+  Converted out;
+  for (std::size_t number = 1; !utf8.empty(); ++number) {
+    const std::size_t nl = utf8.find('\n');
+    std::string_view line = utf8.substr(0, nl);
+    std::string_view end;
+    if (nl != std::string_view::npos) {
+      end = line.ends_with('\r') ? "\r\n" : "\n";
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (crlf) end = "\r\n";
+      utf8.remove_prefix(nl + 1);
+    } else {
+      utf8 = {};
+    }
+    if (auto sjis = converter.utf8_to_cp932(line)) {
+      out.bytes += *sjis;
+    } else {
+      std::size_t column = 1;
+      for (std::size_t i = 0; i < line.size(); ++column) {
+        char32_t cp = 0;
+        const std::size_t len = platform::utf8_decode(line.substr(i), cp);
+        if (len == 0) {
+          out.problems.push_back({number, column, "a byte that is not UTF-8 text"});
+          ++i;
+          continue;
+        }
+        if (!converter.utf8_to_cp932(line.substr(i, len)))
+          out.problems.push_back({number, column, describe(line.substr(i, len), cp)});
+        i += len;
+      }
+      if (out.problems.empty() || out.problems.back().line != number)
+        out.problems.push_back({number, 1, "a character that has no Shift-JIS form"});
+    }
+    out.bytes += end;
+  }
+  if (!out.problems.empty()) out.bytes.clear();
+  return out;
 }
 
 }  // namespace edit

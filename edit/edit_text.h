@@ -42,6 +42,10 @@ struct Unwritable {
 struct Merged {
   std::string bytes;                 // the file's new bytes, when problems is empty
   std::vector<Unwritable> problems;  // one per line that cannot be written
+  // With problems: the new bytes of every other change, each line that
+  // cannot be written keeping the old bytes of the line it took the place
+  // of (a new line that took the place of none is left out).
+  std::string others;
 };
 
 // The file's new bytes from the edited copy. The lines of the copy are
@@ -52,5 +56,24 @@ struct Merged {
 // byte-order mark at the head of the copy (which some editors add when they
 // save UTF-8) is dropped: Shift-JIS has no such character.
 Merged merge_edit(const FileLines& file, std::string_view edited);
+
+// A character of a UTF-8 text that has no Shift-JIS form, where it stands.
+struct Unconvertible {
+  std::size_t line = 0;    // counted from 1
+  std::size_t column = 0;  // in characters, counted from 1
+  std::string what;        // the character and its code point, for the user
+};
+
+struct Converted {
+  std::string bytes;                       // the Shift-JIS text, when problems is empty
+  std::vector<Unconvertible> problems;     // every character that has no Shift-JIS form
+};
+
+// A whole UTF-8 text as Shift-JIS, exactly or not at all: a byte-order mark
+// at its head is dropped, every line keeps its own line end (LF or CR LF),
+// or with crlf every line end becomes CR LF; a last line without an end
+// stays without one. Any character that has no Shift-JIS form (or bytes
+// that are not UTF-8) leaves bytes empty and is named in problems.
+Converted convert_text(std::string_view utf8, bool crlf);
 
 }  // namespace edit

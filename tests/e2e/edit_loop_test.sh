@@ -103,16 +103,29 @@ emoji_edit_again() {
   to_closing_choice $s || return
   keys $s Enter
   expect_screen $s "sentaku.eds, line 7: '🍇' (U+1F347) cannot be written in Shift-JIS" || return
-  expect_screen $s "What now? (e)dit again, or (l)eave the file as it was [e]:" || return
+  expect_screen $s "What now? (e)dit again, (l)eave the file as it was, or (w)rite the others" || return
   cmp -s "$examples/sentaku.eds" "$d/sentaku.eds" || fail "the file was written before the answer"
   type_line $s "e"
   second_cycle_clean $s "$d"
 }
 
+# The kept copy at the path shown, UTF-8 and holding the emoji, with the
+# line that makes a data file of it; removed, so the loop's end finds no
+# copies left.
+kept_copy_shown() {  # session dir emoji
+  local kept
+  expect_screen "$1" "Press RETURN to go on." || return
+  kept=$(screen "$1" | tr -d '\n' | grep -o "is kept in $2/tmp/eck-edit-[A-Za-z0-9]*/sentaku.eds" | sed 's/is kept in //')
+  [ -n "$kept" ] && grep -qF "$3" "$kept" || fail "the edited copy is not kept at the path shown"
+  screen "$1" | tr -d '\n' | grep -qF "it is UTF-8 text" || fail "the message does not say the copy is UTF-8"
+  screen "$1" | tr -d '\n' | grep -qF "eck-edit --convert" || fail "the message gives no --convert line"
+  rm -rf "$2/tmp/"*
+}
+
 # Leaving the file as it was: nothing written, the copy kept at the path
-# shown, eck told that the editor failed.
+# shown, and eck checks the file again: the loop goes on.
 emoji_leave() {
-  local s=emoji_leave d="$work/leave" kept
+  local s=emoji_leave d="$work/leave"
   prepare "$d"
   mkdir -p "$d/tmp"
   emoji_editor "$d"
@@ -122,14 +135,38 @@ emoji_leave() {
   keys $s Enter
   expect_screen $s "What now?" || return
   type_line $s "l"
-  expect_screen $s "Press RETURN to go on." || return
-  kept=$(screen $s | tr -d '\n' | grep -o "is kept in $d/tmp/eck-edit-[A-Za-z0-9]*/sentaku.eds" | sed 's/is kept in //')
-  [ -n "$kept" ] && grep -qF "grape peach 🍇" "$kept" || fail "the edited copy is not kept at the path shown"
+  kept_copy_shown $s "$d" "grape peach 🍇" || return
   keys $s Enter
-  expect_screen $s "エディターが起動できません" || return
-  final_key $s "the failed editor"
+  answer_each $s "$PROMPT" "$SECOND_PASS" || return
+  expect_screen $s "$CLOSING" || return
+  screen $s | grep -qF "エディターが起動できません" && fail "eck took the answer for an editor failure"
   cmp -s "$examples/sentaku.eds" "$d/sentaku.eds" || fail "the data file was changed"
+  escape_and_end $s "the closing choice"
   check_terminal $s "$d"
+}
+
+# Writing the others: the mends of lines 7, 12 and 18 are written, line 14
+# (given an emoji) keeps its old bytes, and the second cycle finds no errors.
+emoji_write_others() {
+  local s=emoji_write_others d="$work/others"
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  mend_editor "$d"
+  cat >"$d/bin/others" <<'SCRIPT'
+#!/bin/sh
+mend "$@" && exec sed -i 's/^strawberry のつづりは長いので注意。$/& 🍓/' "$1"
+SCRIPT
+  chmod +x "$d/bin/others"
+  start $s "$d" 80 25 "EDITOR=others TMPDIR=$d/tmp" || return
+  run_eck $s
+  to_closing_choice $s || return
+  keys $s Enter
+  expect_screen $s "sentaku.eds, line 14: '🍓' (U+1F353) cannot be written in Shift-JIS" || return
+  expect_screen $s "(w)rite the others" || return
+  type_line $s "w"
+  kept_copy_shown $s "$d" "注意。 🍓" || return
+  keys $s Enter
+  second_cycle_clean $s "$d"
 }
 
 real_vim() {
@@ -198,5 +235,5 @@ SCRIPT
 
 ended_while_editing_stubborn() { ended_while_editing stubborn; }
 
-run_scenarios scripted_editor emoji_edit_again emoji_leave real_vim ended_while_editing ended_while_editing_stubborn
+run_scenarios scripted_editor emoji_edit_again emoji_leave emoji_write_others real_vim ended_while_editing ended_while_editing_stubborn
 harness_finish

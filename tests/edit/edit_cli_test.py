@@ -104,13 +104,13 @@ class RoundTrips(EditTest):
             ("bytes that are not Shift-JIS left alone", NOT_SJIS, [step((0, "set", 3, "さん"))], b"", 0,
              b"ok\r\nbad \x80 byte \xfd\r\n" + sjis("さん") + b"\r\n", ""),
             ("the line with such bytes edited: left as it was", NOT_SJIS,
-             [step((0, "set", 2, "bad \ufffd byte \ufffd!"))], b"l\n", 1, None, "line 2: U+FFFD"),
+             [step((0, "set", 2, "bad \ufffd byte \ufffd!"))], b"l\n", 0, None, "line 2: U+FFFD"),
             ("the line with such bytes edited, then mended", NOT_SJIS,
              [step((0, "set", 2, "bad \ufffd byte")), step((0, "set", 2, "good byte"))], b"e\n", 0,
              b"ok\r\ngood byte\r\n" + sjis("三") + b"\r\n", "line 2: U+FFFD"),
             ("the end mark and what follows it kept", WITH_TAIL, [step((0, "insert", 3, "三"))], b"", 0,
              sjis("一\r\n二\r\n三\r\n") + b"\x1a\x00junk after the mark\r\n", ""),
-            ("an emoji typed, no answer", DRILL, [step((0, "set", 6, "りんご🍎は？"))], b"", 1, None,
+            ("an emoji typed, no answer", DRILL, [step((0, "set", 6, "りんご🍎は？"))], b"", 0, None,
              "line 6: '🍎' (U+1F34E) cannot be written in Shift-JIS"),
             ("an emoji typed, edited again", DRILL,
              [step((0, "set", 6, "りんご🍎は？")), step((0, "set", 6, "りんごは？"))], b"\n", 0,
@@ -136,7 +136,7 @@ class RoundTrips(EditTest):
                 # What was not written is kept, at the path named; nothing
                 # else is left behind.
                 kept = self.left_copies()
-                if status == 0:
+                if expected is not None or "edited again" in name or "taken out again" in name or name == "no change":
                     self.assertEqual(kept, [])
                 else:
                     self.assertEqual(kept and [os.path.basename(k) for k in kept], ["d.eds"])
@@ -520,6 +520,140 @@ class Editors(EditTest):
         self.assertEqual(self.seen[0]["argv"], ["./-d.eds"])
         self.assertEqual(self.read("-d.eds"), b"x")
         self.assertEqual(self.left_copies(), [])
+
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+
+class LeaveOrWriteTheOthers(EditTest):
+    def test_the_three_answers(self):
+        # Lines 6 and 9 mended, line 7 given an emoji.
+        plan = [step((0, "set", 6, "りんごは何？"), (0, "set", 7, "apple 🍎"), (0, "set", 9, "果実"))]
+        mended = DRILL.replace(sjis("りんごは英語で？"), sjis("りんごは何？")).replace(
+            sjis("@apple\r\n果物"), sjis("@apple\r\n果実"))
+        for answers, expected in ((b"l\n", DRILL), (b"w\n", mended), (b"x\nW\n", mended)):
+            with self.subTest(answers):
+                self.put("d.eds", DRILL)
+                self.assertEqual(self.run_edit(["d.eds"], plan, answers), 0, self.err)
+                self.assertEqual(self.read("d.eds"), expected)
+                self.assertIn("d.eds, line 7: '🍎' (U+1F34E) cannot be written in Shift-JIS", self.err)
+                # The copy is kept, said to be UTF-8, with the line that
+                # makes a data file of it.
+                kept = self.left_copies()
+                self.assertEqual([os.path.basename(k) for k in kept], ["d.eds"])
+                copy = os.path.join(self.tmp, kept[0])
+                self.assertIn(f"is kept in {copy}; it is UTF-8 text", self.err)
+                self.assertIn(f"eck-edit --convert {copy} d.eds --force", self.err)
+                shutil.rmtree(self.tmp)
+                os.mkdir(self.tmp)
+
+
+class MakeDataFiles(EditTest):
+    def convert(self, *args):
+        return self.run_edit(["--convert", *args], [])
+
+    def test_every_example_converts_back_to_its_own_bytes(self):
+        names = sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".eds"))
+        self.assertGreater(len(names), 5)
+        for name in names:
+            with self.subTest(name):
+                with open(os.path.join(EXAMPLES, name), "rb") as f:
+                    data = f.read()
+                self.put(name + ".txt", data.decode("cp932").encode("utf-8"))
+                self.assertEqual(self.convert(name + ".txt", name), 0, self.err)
+                self.assertEqual(self.read(name), data)
+
+    def test_text_table(self):
+        lines = [f"line {n}" for n in range(1, 21)]
+        # name, text, options, expected status, expected bytes (None: no
+        # file), texts the messages hold
+        cases = [
+            ("é, – and an emoji on line 15", "\n".join(lines[:14] + ["café – 🍎 x"] + lines[15:]) + "\n", [], 1, None,
+             ["line 15, column 4: 'é' (U+00E9)", "line 15, column 6: '–' (U+2013)",
+              "line 15, column 8: '🍎' (U+1F34E)", "d.eds was not written"]),
+            ("bytes that are not UTF-8", b"ok\n\x82\xa0\n", [], 1, None, ["line 2, column 1: a byte that is not UTF-8"]),
+            ("LF kept", "一\n二", [], 0, sjis("一\n二"), []),
+            ("CR LF kept", "一\r\n二\r\n", [], 0, sjis("一\r\n二\r\n"), []),
+            ("--crlf", "一\n二\n", ["--crlf"], 0, sjis("一\r\n二\r\n"), []),
+            ("a byte-order mark dropped", "\ufeff一\n", [], 0, sjis("一\n"), []),
+        ]
+        for name, text, options, status, expected, messages in cases:
+            with self.subTest(name):
+                self.put("t.txt", text if isinstance(text, bytes) else text.encode("utf-8"))
+                self.assertEqual(self.convert(*options, "t.txt", "d.eds"), status, self.err)
+                if expected is None:
+                    self.assertFalse(os.path.lexists(self.path("d.eds")))
+                else:
+                    self.assertEqual(self.read("d.eds"), expected)
+                    os.unlink(self.path("d.eds"))
+                for m in messages:
+                    self.assertIn(m, self.err)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["plan.json", "t.txt", "tmp"], "nothing else is left")
+
+    def test_an_existing_data_file_or_link(self):
+        self.put("t.txt", "新\n".encode("utf-8"))
+        self.put("d.eds", DRILL)
+        self.assertEqual(self.convert("t.txt", "d.eds"), 1)
+        self.assertIn("d.eds was not written: it exists; give --force", self.err)
+        self.assertEqual(self.read("d.eds"), DRILL)
+        self.assertEqual(self.convert("--force", "t.txt", "d.eds"), 0, self.err)
+        self.assertEqual(self.read("d.eds"), sjis("新\n"))
+        # A link is a file there too; forced, the file it leads to is
+        # written and the link stays.
+        self.put("real.eds", DRILL)
+        os.symlink("real.eds", self.path("link.eds"))
+        self.assertEqual(self.convert("t.txt", "link.eds"), 1)
+        self.assertEqual(self.read("real.eds"), DRILL)
+        self.assertEqual(self.convert("t.txt", "--force", "link.eds"), 0, self.err)
+        self.assertEqual((os.readlink(self.path("link.eds")), self.read("real.eds")), ("real.eds", sjis("新\n")))
+        # A link that leads nowhere makes no file where it points.
+        os.symlink("elsewhere/new.eds", self.path("dangling.eds"))
+        os.mkdir(self.path("elsewhere"))
+        self.assertEqual(self.convert("--force", "t.txt", "dangling.eds"), 1)
+        self.assertIn("a symbolic link that leads to no file", self.err)
+        self.assertEqual(os.listdir(self.path("elsewhere")), [])
+        self.assertEqual(self.convert("missing.txt", "x.eds"), 2)
+        self.assertIn("cannot read missing.txt", self.err)
+
+    def test_new_drill_from_the_editor(self):
+        emoji = step((0, "set", 15, "run の過去形は ran です。🏃"))
+        mend = step((0, "set", 15, "run の過去形は ran です。"))
+        cases = [
+            # name, plan, answers, options, status, whether made, a message
+            ("the example as it is", [step()], b"", [], 0, True, ""),
+            ("an emoji, edited again", [emoji, mend], b"e\n", [], 0, True, "line 15, column 18: '🏃' (U+1F3C3)"),
+            ("an emoji, left", [emoji], b"l\n", [], 1, False, "n.eds, line 15, column 18: '🏃' (U+1F3C3)"),
+            ("the editor fails", [step(exit=3)], b"", [], 1, False, "the editor ended with status 3"),
+            ("--crlf", [step()], b"", ["--crlf"], 0, True, ""),
+        ]
+        for name, plan, answers, options, status, made, message in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_edit(["--new", *options, "n.eds"], plan, answers), status, self.err)
+                self.assertEqual(len(self.seen), len(plan))
+                self.assertIn(message, self.err)
+                self.assertEqual(self.seen[0]["files"][0]["name"].rsplit("/", 1)[1], "n.eds")
+                shown = self.seen[0]["files"][0]["text"]
+                for kind in ("0 0\n", "0 1\n", "1 2\n"):
+                    self.assertIn(kind, shown)
+                if made:
+                    expected = sjis(shown)
+                    if options:
+                        expected = expected.replace(b"\n", b"\r\n")
+                    self.assertEqual(self.read("n.eds"), expected)
+                    self.assertEqual(self.left_copies(), [])
+                    os.unlink(self.path("n.eds"))
+                else:
+                    self.assertFalse(os.path.lexists(self.path("n.eds")))
+                    kept = self.left_copies()
+                    self.assertEqual([os.path.basename(k) for k in kept], ["n.eds"])
+                    self.assertIn(f"eck-edit --convert {os.path.join(self.tmp, kept[0])} n.eds", self.err)
+                    shutil.rmtree(self.tmp)
+                    os.mkdir(self.tmp)
+        # An existing file is refused before the editor opens.
+        self.put("n.eds", DRILL)
+        self.assertEqual(self.run_edit(["--new", "n.eds"], [step()]), 1)
+        self.assertEqual((self.seen, self.read("n.eds")), ([], DRILL))
+        self.assertIn("give --force", self.err)
 
 
 class CommandLine(unittest.TestCase):

@@ -172,5 +172,56 @@ TEST(MergeEdit, EveryUnwritableLineIsNamedAndNothingWritten) {
   EXPECT_EQ(m.bytes, "");
 }
 
+TEST(MergeEdit, TheOthersAreWrittenAndUnwritableLinesKeepTheOldBytes) {
+  struct Case {
+    const char* name;
+    std::string_view file, edited, others;
+  };
+  const Case cases[] = {
+      {"a changed line keeps the line it replaced", "a\r\nb\r\nc\r\n", "A\r\n😀b\r\nC\r\n", "A\r\nb\r\nC\r\n"},
+      {"two changed in a row, one unwritable", "a\nb\nc\nd\n", "a\nB\n\xFF\nd\n", "a\nB\nc\nd\n"},
+      {"a new unwritable line replaced none and is left out", "a\nb\n", "a\n😀\nb\nc\n", "a\nb\nc\n"},
+      {"the end mark stays last", "a\nb\n\x1Atail", "a\n😀\nz\n", "a\nb\nz\n\x1Atail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Merged m = merge(c.file, c.edited);
+    EXPECT_FALSE(m.problems.empty());
+    EXPECT_EQ(m.others, c.others);
+  }
+  EXPECT_EQ(merge("a\n", "b\n").others, "") << "nothing unwritable: the whole new text is the bytes";
+}
+
+TEST(ConvertText, ExactlyOrNotAtAll) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    bool crlf;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {"LF kept, last line without end kept", "\xE4\xB8\x80\nb", false, "\x88\xEA\nb"},
+      {"CR LF kept, each line its own", "a\r\nb\nc\r\n", false, "a\r\nb\nc\r\n"},
+      {"--crlf makes every end CR LF", "a\nb\r\nc", true, "a\r\nb\r\nc"},
+      {"a byte-order mark is dropped", "\xEF\xBB\xBF\xE4\xB8\x80\n", false, "\x88\xEA\n"},
+      {"an empty text", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted got = convert_text(c.text, c.crlf);
+    EXPECT_TRUE(got.problems.empty());
+    EXPECT_EQ(got.bytes, c.bytes);
+  }
+  // Every character without a form, by line and column in characters.
+  const Converted bad = convert_text("ok\n\xE4\xB8\x80" "caf\xC3\xA9 \xE2\x80\x93\n\xFF😀\n", false);
+  ASSERT_EQ(bad.problems.size(), 4u);
+  const std::pair<std::size_t, std::size_t> at[] = {{2, 5}, {2, 7}, {3, 1}, {3, 2}};
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(std::make_pair(bad.problems[i].line, bad.problems[i].column), at[i]) << i;
+  EXPECT_EQ(bad.problems[0].what, "'\xC3\xA9' (U+00E9)");
+  EXPECT_EQ(bad.problems[2].what, "a byte that is not UTF-8 text");
+  EXPECT_EQ(bad.bytes, "");
+}
+
 }  // namespace
 }  // namespace edit
