@@ -112,17 +112,19 @@ rc=$?
 cmp -s "$dir/$data_name" "$work/original" || fail "the program in the current directory was started"
 
 # RETURN alone (CR LF from a console) edits again; the second time the user
-# leaves the file as it was.
+# leaves the file as it was, an answer and not a failure: status 0, so eck
+# checks the file again.
 fresh emoji
 cp "$work/emoji.txt" "$dir/good.txt"
 edit '\r\nl\r\n' '.\mend.exe'
 rc=$?
-[ "$rc" -eq 1 ] || fail "status $rc when nothing could be written"
+[ "$rc" -eq 0 ] || fail "status $rc after the answer to leave the file"
 [ "$(grep -c 'line 4: .*cannot be written in Shift-JIS' "$dir/err")" -eq 2 ] ||
   fail "the editor did not run again after RETURN: $(cat "$dir/err")"
 cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
-kept=$(sed -n 's/.*the edited copy of .* is kept in //p' "$dir/err" | tr -d '\r')
+kept=$(sed -n 's/.*the edited copy of .* is kept in \([^;]*\); it is UTF-8 text.*/\1/p' "$dir/err" | tr -d '\r')
 [ -n "$kept" ] || fail "no kept copy was named: $(cat "$dir/err")"
+grep -qF -- "eck-edit --convert" "$dir/err" || fail "the kept copy's message gives no --convert line"
 leftover_copies | xargs -r rm -rf
 
 if [ "$failures" -ne 0 ]; then
