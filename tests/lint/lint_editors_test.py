@@ -194,24 +194,31 @@ class Editors(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (0, b""))
 
     @unittest.skipUnless(os.path.isdir(ALE) and shutil.which("vim"), "vim with ALE is not installed")
-    def test_vim_ale_on_standard_input_gives_no_false_finding(self):
+    def test_vim_ale_gives_no_false_finding_by_either_route(self):
         good = DRILL.replace("山田's pen.".encode("cp932"), "山田's pen .".encode("cp932"))
-        with open(self.drill, "wb") as f:
-            f.write(good)
-        vimrc = self.write("vimrc", "set nocompatible\nset runtimepath^=" + ALE + "\nfiletype plugin on\n"
-                           "runtime plugin/ale.vim\n" + readme_block("vim with ALE", "vim"))
+        block = readme_block("vim with ALE", "vim")
         driver = self.write("drive.vim", ALE_DRIVER)
-        self.run_editor(["vim", "-N", "-X", "-n", "-i", "NONE", "-u", vimrc, "-c", "source " + driver, self.drill])
-        out = self.read_json("ale.json")
-        self.assertEqual((out["done"], out["fenc"]), (1, "cp932"))
-        self.assertEqual(out["items"], [])
-        # The same route finds the real fault, at its line.
-        with open(self.drill, "wb") as f:
-            f.write(DRILL)
-        self.run_editor(["vim", "-N", "-X", "-n", "-i", "NONE", "-u", vimrc, "-c", "source " + driver, self.drill])
-        out = self.read_json("ale.json")
-        self.assertEqual([i["lnum"] for i in out["items"]], [FAULT_LINE], out)
-        self.assertIn("E723", out["items"][0]["text"])
+        # The standard input route, as the README sets it, then the
+        # language server in its place.
+        for linter in ("eck_lint", "eck_lsp"):
+            with self.subTest(linter=linter):
+                vimrc = self.write("vimrc", "set nocompatible\nset runtimepath^=" + ALE + "\nfiletype plugin on\n"
+                                   "runtime plugin/ale.vim\n" + block.replace("['eck_lint']", "['%s']" % linter))
+                with open(self.drill, "wb") as f:
+                    f.write(good)
+                self.run_editor(["vim", "-N", "-X", "-n", "-i", "NONE", "-u", vimrc, "-c", "source " + driver,
+                                 self.drill])
+                out = self.read_json("ale.json")
+                self.assertEqual((out["done"], out["fenc"]), (1, "cp932"))
+                self.assertEqual(out["items"], [])
+                # The same route finds the real fault, at its line.
+                with open(self.drill, "wb") as f:
+                    f.write(DRILL)
+                self.run_editor(["vim", "-N", "-X", "-n", "-i", "NONE", "-u", vimrc, "-c", "source " + driver,
+                                 self.drill])
+                out = self.read_json("ale.json")
+                self.assertEqual([i["lnum"] for i in out["items"]], [FAULT_LINE], out)
+                self.assertIn("文末のマークは１トークンにしてください", out["items"][0]["text"])
 
     @unittest.skipUnless(have_eglot(), "Emacs with eglot is not installed")
     def test_emacs_eglot_shows_the_findings_and_applies_a_quick_fix(self):
