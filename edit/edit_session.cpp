@@ -127,7 +127,7 @@ class CopyDir {
       if (w.keep_copy)
         kept = true;
       else if (!w.copy.empty())
-        std::filesystem::remove(platform::host_path(w.copy), ec);
+        host::remove_file(w.copy);
     }
     if (!kept) std::filesystem::remove_all(platform::host_path(path_), ec);
   }

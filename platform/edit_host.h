@@ -48,6 +48,8 @@ bool make_directory(const std::string& path);
 // last component.
 std::string make_keeping_file(const std::string& prefix);
 
+// Removes a file, a read-only one too (a copy made read-only); nothing is
+// said when it cannot be removed.
 void remove_file(const std::string& path);
 
 // True when name is a link (facts taken without following it).

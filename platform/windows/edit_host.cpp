@@ -116,7 +116,16 @@ std::string make_keeping_file(const std::string& prefix) {
   return {};
 }
 
-void remove_file(const std::string& path) { DeleteFileW(widen(path).c_str()); }
+// A read-only file (a copy of a data file the user may not change) cannot be
+// deleted on Windows until its read-only attribute is cleared.
+void remove_file(const std::string& path) {
+  const std::wstring name = widen(path);
+  if (DeleteFileW(name.c_str()) || GetLastError() != ERROR_ACCESS_DENIED) return;
+  const DWORD attrs = GetFileAttributesW(name.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return;
+  if (SetFileAttributesW(name.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY) && !DeleteFileW(name.c_str()))
+    SetFileAttributesW(name.c_str(), attrs);
+}
 
 bool is_link(const std::string& name, const platform::FileFacts&) {
   const DWORD attrs = GetFileAttributesW(widen(name).c_str());

@@ -7,7 +7,7 @@
 # leaves the file byte for byte and gets the copies as separate arguments
 # after its setting's own words; an editor that fails writes nothing; a
 # character Shift-JIS lacks writes nothing and asks again, as often as the
-# user says so.
+# user says so. A read-only data file leaves no copies behind.
 #
 # ECK_EDIT_EXE is eck-edit.exe, ECK_MEND the stand-in that puts good.txt over
 # the file it is given, ECK_ARGV_DUMP_EXE the stand-in that writes down its
@@ -95,6 +95,19 @@ rc=$?
 [ "$rc" -eq 1 ] || fail "status $rc for an editor that failed"
 grep -q 'status 3' "$dir/err" || fail "the failure was not said: $(cat "$dir/err")"
 cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
+
+# A read-only data file gets a read-only copy; the copies go at the end all
+# the same (Windows deletes no read-only file), and the file is left alone.
+fresh read_only
+chmod a-w "$dir/$data_name"
+ECK_ARGV_DUMP=$(win "$dir/args") edit '' "\"$(win "$dir/my tools/argv_dump.exe")\""
+rc=$?
+[ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
+[ -s "$dir/args" ] || fail "the editor was not started"
+cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
+[ -z "$(leftover_copies)" ] || fail "the working copies were left: $(leftover_copies)"
+leftover_copies | xargs -r rm -rf
+chmod u+w "$dir/$data_name"
 
 # A bare editor name is looked for along PATH and then beside eck-edit.exe,
 # as when the zip is unzipped into a folder of its own, never in the
