@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/host_services.h"
+#include "platform/windows/console_events.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -49,29 +50,12 @@ int online_processors() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-namespace {
-
-UINT g_saved_output_cp = 0;
-
-void restore_output_code_page() {
-  if (g_saved_output_cp != 0) SetConsoleOutputCP(g_saved_output_cp);
-}
-
-}  // namespace
-
 // No line ends are changed on the way in or out (the C runtime's text mode
-// would write CR LF for each LF); a console shows the UTF-8 text through its
-// output code page, which is set to UTF-8 for the run and put back after.
+// would write CR LF for each LF); a console's output code page is UTF-8 for
+// the run and put back on every way out.
 void prepare_standard_streams() {
   for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
-  DWORD mode = 0;
-  const bool console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
-                       GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
-  if (console && GetConsoleOutputCP() != CP_UTF8) {
-    g_saved_output_cp = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
-    std::atexit(restore_output_code_page);
-  }
+  windows::use_utf8_output_code_page();
 }
 
 long read_standard_input(std::span<char> into) {

@@ -2,11 +2,11 @@
 #include "platform/windows/console.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <mutex>
 
 #include "platform/host_services.h"
+#include "platform/windows/console_events.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_ops.h"
 #include "platform/windows/wide.h"
@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-std::atomic<int> g_children{0};
 // The console taken over, for the control handler, which runs on a thread
 // of its own; the mutex keeps it from restoring while the main thread does.
 std::mutex g_restore_lock;
@@ -26,12 +25,13 @@ ConsoleTerminal* g_terminal = nullptr;
 // console is given back before the program ends. Ctrl-C typed while the
 // program reads keys comes as a key instead (processed input is off).
 BOOL WINAPI on_control(DWORD event) {
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && g_children.load() > 0) return TRUE;
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && windows::child_has_the_console()) return TRUE;
   {
     std::lock_guard<std::mutex> lock(g_restore_lock);
     if (g_terminal) g_terminal->give_back();
   }
   host_errors().release_from_signal_handler();
+  windows::restore_output_code_page();
   ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? windows::kControlCExit : 1);
   return TRUE;
 }
@@ -79,8 +79,8 @@ class Calls : public windows::ConsoleCalls {
 
 }  // namespace
 
-windows::ChildRunning::ChildRunning() { ++g_children; }
-windows::ChildRunning::~ChildRunning() { --g_children; }
+windows::ChildRunning::ChildRunning() { child_started(); }
+windows::ChildRunning::~ChildRunning() { child_ended(); }
 
 std::unique_ptr<ConsoleTerminal> ConsoleTerminal::open(std::string& error) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/ending_signals_host.h"
+#include "platform/windows/console_events.h"
 #include "platform/windows/roots.h"
 
 namespace platform {
@@ -29,6 +32,7 @@ namespace {
 // waits for the holds to end, then lets the next handler (in the end the
 // default, which ends the process) have the event.
 BOOL WINAPI on_control(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && windows::child_has_the_console()) return TRUE;
   pending.store(1);
   while (!take_acting()) pause_briefly();
   pending.store(0);
@@ -41,6 +45,7 @@ BOOL WINAPI on_control(DWORD event) {
   } else {
     holds.fetch_and(~kActing);
   }
+  windows::restore_output_code_page();
   return FALSE;
 }
 
@@ -53,6 +58,59 @@ void take_ending_signals() {
 }
 
 }  // namespace held_signals
+
+namespace windows {
+
+namespace {
+
+std::atomic<int> g_children{0};
+// When the last program started by this one ended, 0 before any.
+std::atomic<ULONGLONG> g_child_ended{0};
+constexpr ULONGLONG kChildGraceMs = 500;
+
+// The code page found, 0 while none is to be put back.
+std::atomic<UINT> g_saved_output_cp{0};
+
+void restore_at_exit() { restore_output_code_page(); }
+
+}  // namespace
+
+void take_console_events() { held_signals::take_ending_signals(); }
+
+void use_utf8_output_code_page() {
+  DWORD mode = 0;
+  const bool console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+                       GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+  const UINT found = console ? GetConsoleOutputCP() : 0;
+  if (found == 0 || found == CP_UTF8) return;
+  take_console_events();
+  static std::once_flag at_exit;
+  std::call_once(at_exit, [] { std::atexit(restore_at_exit); });
+  g_saved_output_cp.store(found);
+  SetConsoleOutputCP(CP_UTF8);
+}
+
+void restore_output_code_page() {
+  if (const UINT found = g_saved_output_cp.exchange(0); found != 0) SetConsoleOutputCP(found);
+}
+
+void child_started() {
+  take_console_events();
+  ++g_children;
+}
+
+void child_ended() {
+  g_child_ended.store(GetTickCount64());
+  --g_children;
+}
+
+bool child_has_the_console() {
+  if (g_children.load() > 0) return true;
+  const ULONGLONG ended = g_child_ended.load();
+  return ended != 0 && GetTickCount64() - ended < kChildGraceMs;
+}
+
+}  // namespace windows
 
 HoldEndingSignals::HoldEndingSignals() {
   held_signals::take_ending_signals();

@@ -84,6 +84,8 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     if (!GetExitCodeProcess(child.hProcess, &status)) status = 1;
   }
   CloseHandle(child.hProcess);
+  // An editor ended by Ctrl-C is told as a shell tells one ended by SIGINT.
+  if (status == windows::kControlCExit) return 130;
   return static_cast<int>(status & 0x7fffffff);
 }
 

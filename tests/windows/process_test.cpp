@@ -64,6 +64,9 @@ TEST_F(ProcessTest, ArgumentsReachTheEditorWhole) {
 TEST_F(ProcessTest, ExitStatusIsTheEditors) {
   SetEnvironmentVariableW(L"ECK_ARGV_STATUS", L"3");
   EXPECT_EQ(run_and_wait("ed", {"ed", "x"}), 3);
+  // 0xC000013A: ended by Ctrl-C, told as a shell tells SIGINT.
+  SetEnvironmentVariableW(L"ECK_ARGV_STATUS", L"-1073741510");
+  EXPECT_EQ(run_and_wait("ed", {"ed", "x"}), 130);
   EXPECT_EQ(run_and_wait("no-such-editor", {"no-such-editor"}), -1);
 }
 
@@ -79,6 +82,27 @@ TEST_F(ProcessTest, BatchFilesAreRefused) {
   EXPECT_FALSE(fs::exists(dir_.path() / "ran.txt"));
   EXPECT_EQ(run_and_wait((dir_.bin() / "ed.bat").string(), {"ed.bat", "x.eds"}), -1);
   EXPECT_FALSE(fs::exists(dir_.path() / "ran.txt"));
+}
+
+// Ctrl-C typed while the editor runs ends the editor, not the program that
+// waits for it, which hears how it ended as on Linux (status 130). The
+// editor, one of our programs, had set its console's output code page to
+// UTF-8, and put it back on its way out by Ctrl-C.
+TEST_F(ProcessTest, CtrlCDuringTheEditorIsTheEditors) {
+  // Wine gives a console to a program started in a terminal only: the
+  // terminal session's test runs this one there.
+  if (GetConsoleOutputCP() == 0) GTEST_SKIP() << "no console: tests/windows/wine_session_test.sh runs this in one";
+  const UINT found = GetConsoleOutputCP();
+  ASSERT_TRUE(SetConsoleOutputCP(437));
+  SetEnvironmentVariableW(L"ECK_ARGV_CTRL_C", L"1");
+  const int status = run_and_wait("ed", {"ed", "x.eds"});
+  SetEnvironmentVariableW(L"ECK_ARGV_CTRL_C", nullptr);
+  // Wine's default handler ends a process by Ctrl-C with status 0.
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  EXPECT_EQ(status, wine ? 0 : 130);
+  EXPECT_EQ(read(dump_), "code page 65001\nx.eds\n");
+  EXPECT_EQ(GetConsoleOutputCP(), 437u);
+  SetConsoleOutputCP(found);
 }
 
 // The system's spawn: file names that begin with '-' or '+' reach the

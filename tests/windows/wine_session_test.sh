@@ -134,5 +134,18 @@ console_notes() {
   if screen console_notes | grep -qF "no data file"; then fail "eck.exe says no data file was found after listing one"; fi
 }
 
-run_scenarios whole_session named_file console_notes
+# Ctrl-C while the editor runs ends the editor alone, and the code page it
+# set is put back: the host's own test, in a console, which Wine gives to a
+# program started in a terminal only.
+ctrl_c_during_editor() {
+  local d
+  d=$(new_dir ctrl_c)
+  start ctrl_c_during_editor "$d" || return
+  type_line ctrl_c_during_editor "$wine $ECK_WINDOWS_TESTS --gtest_filter=ProcessTest.CtrlCDuringTheEditorIsTheEditors --gtest_color=no; echo \"rc=\$?\""
+  expect_screen ctrl_c_during_editor "rc=0" 60 || return
+  screen ctrl_c_during_editor | grep -qF "[  PASSED  ] 1 test" ||
+    fail "the host's Ctrl-C test did not pass: $(screen ctrl_c_during_editor)"
+}
+
+run_scenarios whole_session named_file console_notes ctrl_c_during_editor
 harness_finish
