@@ -31,7 +31,7 @@ std::string describe(std::string_view utf8, char32_t cp) {
 // none.
 std::optional<std::string> encode_line(std::string_view utf8, std::string& unwritable) {
   platform::Converter& converter = platform::thread_converter();
-  if (auto sjis = converter.utf8_to_cp932(utf8)) return sjis;
+  if (auto sjis = converter.utf8_to_cp932_text(utf8)) return sjis;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t cp = 0;
     const std::size_t len = platform::utf8_decode(utf8.substr(i), cp);
@@ -39,7 +39,7 @@ std::optional<std::string> encode_line(std::string_view utf8, std::string& unwri
       unwritable = "bytes that are not UTF-8 text";
       return std::nullopt;
     }
-    if (!converter.utf8_to_cp932(utf8.substr(i, len))) {
+    if (!converter.utf8_to_cp932_text(utf8.substr(i, len))) {
       unwritable = describe(utf8.substr(i, len), cp);
       return std::nullopt;
     }

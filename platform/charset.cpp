@@ -89,6 +89,57 @@ std::optional<std::string> Converter::utf8_to_cp932(std::string_view utf8) {
 
 namespace {
 
+// The characters some hosts' tables lack and the Linux host's writes (its
+// iconv's CP932 takes the JIS forms too: a wave dash pasted from a web page
+// is 0x81 0x60, as the full-width tilde is), with those bytes.
+std::string_view jis_form(char32_t cp) {
+  switch (cp) {
+    case 0x00A2: return "\x81\x91";
+    case 0x00A3: return "\x81\x92";
+    case 0x00A5: return "\x5C";
+    case 0x00AC: return "\x81\xCA";
+    case 0x2014: return "\x81\x5C";
+    case 0x2016: return "\x81\x61";
+    case 0x203E: return "\x7E";
+    case 0x2212: return "\x81\x7C";
+    case 0x301C: return "\x81\x60";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> Converter::utf8_to_cp932_text(std::string_view utf8) {
+  if (is_ascii(utf8)) return std::string(utf8);
+  std::string out;
+  std::size_t run = 0;  // the start of the text not yet converted
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const std::size_t len = utf8_decode(utf8.substr(i), cp);
+    if (len == 0) return std::nullopt;
+    const std::string_view form = jis_form(cp);
+    if (!form.empty()) {
+      if (i > run) {
+        const std::optional<std::string> part = utf8_to_cp932(utf8.substr(run, i - run));
+        if (!part) return std::nullopt;
+        out += *part;
+      }
+      out += form;
+      run = i + len;
+    }
+    i += len;
+  }
+  if (run == 0) return utf8_to_cp932(utf8);
+  if (run < utf8.size()) {
+    const std::optional<std::string> part = utf8_to_cp932(utf8.substr(run));
+    if (!part) return std::nullopt;
+    out += *part;
+  }
+  return out;
+}
+
+namespace {
+
 // Every thread's converters, each made on a thread's first ask and kept
 // until the process ends; a deque does not move what it holds.
 Converter& pooled_converter(std::string_view output_charset) {

@@ -53,6 +53,11 @@ class Converter {
   // text ends inside a character.
   std::optional<std::string> cp932_to_utf8(std::string_view sjis);
   std::optional<std::string> utf8_to_cp932(std::string_view utf8);
+  // A text to be written in Shift-JIS (not a name): every host writes it in
+  // the same bytes, the Linux host's, which take the JIS forms of a few
+  // characters too (the wave dash, the minus sign, the yen sign as 0x5C);
+  // in a name those would not come back as the characters they were.
+  std::optional<std::string> utf8_to_cp932_text(std::string_view utf8);
   // To the output character set; where that is UTF-8, the text as it is.
   std::optional<std::string> utf8_to_output(std::string_view utf8);
 

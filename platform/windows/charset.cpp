@@ -109,8 +109,13 @@ std::optional<std::string> Converter::host_cp932_to_utf8(std::string_view sjis) 
   return convert(kShiftJis, CP_UTF8, sjis);
 }
 
+// The code page also writes bytes that begin no character (0x80, 0xA0,
+// 0xFD to 0xFF, for U+0080 and U+F8F0 to U+F8F3), which no Shift-JIS
+// reader takes back, ours neither: such a text is refused, as on Linux.
 std::optional<std::string> Converter::host_utf8_to_cp932(std::string_view utf8) {
-  return convert(CP_UTF8, kShiftJis, utf8);
+  std::optional<std::string> out = convert(CP_UTF8, kShiftJis, utf8);
+  if (out && !whole_sjis_characters(*out)) return std::nullopt;
+  return out;
 }
 
 std::optional<std::string> Converter::utf8_to_output(std::string_view utf8) {

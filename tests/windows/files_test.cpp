@@ -56,6 +56,16 @@ TEST(NameConversion, NoBestFit) {
   for (const char* none : {"\x80", "\xa0", "\xfd", "a\x81"}) EXPECT_EQ(c.cp932_to_utf8(none), std::nullopt);
 }
 
+// A text takes the JIS forms a name does not, in the middle of a line as
+// alone; a character with no form refuses the whole line still.
+TEST(NameConversion, TextTakesTheLinuxForms) {
+  Converter c;
+  EXPECT_EQ(c.utf8_to_cp932_text("a\xc2\xa5" "b\xe3\x80\x9c\xe3\x81\x82\xe2\x88\x92"), "a\\b\x81\x60\x82\xa0\x81\x7c");
+  EXPECT_EQ(c.utf8_to_cp932_text("\xe3\x80\x9c\xf0\x9f\x98\x80"), std::nullopt);
+  EXPECT_EQ(c.utf8_to_cp932_text("\xc2\x80\xe3\x80\x9c"), std::nullopt);
+  EXPECT_EQ(c.utf8_to_cp932_text("\xe3\x80\x9c\xff"), std::nullopt);
+}
+
 TEST(HostDirectorySearch, OrdinaryFilesOnlyWithoutRegardToCaseSortedByBytes) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
