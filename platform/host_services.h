@@ -164,7 +164,16 @@ std::FILE* open_host_stream(const std::string& host_name, const char* mode);
 // for it; meanwhile the interrupt and quit keys are the program's alone.
 // Its exit status; 128 + N when signal N ended it; -1 when it could not be
 // started.
-int run_and_wait(const std::string& program, const std::vector<std::string>& argv);
+//
+// own_group: on POSIX the program runs in a process group of its own, which
+// is handed the terminal while it runs (and stops and continues with the
+// caller's job). Once the program has ended, however it ended (killed
+// included), whatever is left of its group is ended too: the editor that
+// eck-edit started, when eck-edit itself was killed, would otherwise go on
+// running on the terminal under the caller's screen. eck's editor start
+// asks for it; eck-edit, itself such a program, keeps its editor in its own
+// group. Windows has no such groups; there the flag changes nothing.
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv, bool own_group = false);
 
 // A file name for a program's command line: one that begins with '-' or '+'
 // (which common editors take for an option or a command) gets the host's

@@ -26,7 +26,9 @@ class HostProcess : public Process {
 
     Console* console = services().console;
     if (console) console->suspend();
-    const int status = run_and_wait(host_program, argv_text);
+    // The editor (eck-edit, or the user's editor itself) in a group of its
+    // own, ended whole once it has ended.
+    const int status = run_and_wait(host_program, argv_text, true);
     if (console) console->resume();
     return status == 0 ? 0 : status < 0 ? -1 : 1;
   }

@@ -4,6 +4,7 @@
 // handed over.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,10 @@ bool is_handler(const struct sigaction& action) {
 // as a shell has it for the program it waits for. A stop key stops the
 // checker together with the editor (both continue with the job), so the
 // checker's own stop handling, which would redraw its screen over the
-// editor's, is put aside too. Everything is put back when the wait ends.
+// editor's, is put aside too. An editor in a group of its own holds the
+// terminal; the checker, in the background meanwhile, may still set the
+// terminal's mode and take the terminal back (SIGTTOU ignored). Everything
+// is put back when the wait ends.
 class SignalsWhileWaiting {
  public:
   SignalsWhileWaiting() {
@@ -36,6 +40,7 @@ class SignalsWhileWaiting {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &saved_int_);
     sigaction(SIGQUIT, &ignore, &saved_quit_);
+    sigaction(SIGTTOU, &ignore, &saved_ttou_);
     sigaction(SIGTSTP, nullptr, &saved_tstp_);
     if (is_handler(saved_tstp_)) {
       struct sigaction stop {};
@@ -47,6 +52,7 @@ class SignalsWhileWaiting {
   ~SignalsWhileWaiting() {
     sigaction(SIGINT, &saved_int_, nullptr);
     sigaction(SIGQUIT, &saved_quit_, nullptr);
+    sigaction(SIGTTOU, &saved_ttou_, nullptr);
     sigaction(SIGTSTP, &saved_tstp_, nullptr);
   }
   SignalsWhileWaiting(const SignalsWhileWaiting&) = delete;
@@ -61,13 +67,61 @@ class SignalsWhileWaiting {
     if (saved_int_.sa_handler != SIG_IGN) sigaddset(&set, SIGINT);
     if (saved_quit_.sa_handler != SIG_IGN) sigaddset(&set, SIGQUIT);
     if (saved_tstp_.sa_handler != SIG_IGN) sigaddset(&set, SIGTSTP);
+    if (saved_ttou_.sa_handler != SIG_IGN) sigaddset(&set, SIGTTOU);
     return set;
   }
+
+  // False when the checker was started with the stop key's signal ignored
+  // (no job control above it): it cannot stop with the editor's group.
+  bool may_stop() const { return saved_tstp_.sa_handler != SIG_IGN; }
 
  private:
   struct sigaction saved_int_ {};
   struct sigaction saved_quit_ {};
   struct sigaction saved_tstp_ {};
+  struct sigaction saved_ttou_ {};
+};
+
+// The editor's group stopped. Where it holds the terminal, the checker is
+// the shell of that group: a stop of the group (the stop key, or a stop
+// sent to it) stops the checker's own job too, with the terminal given back
+// to it, so that the user's shell takes over; once continued, the group
+// gets the terminal again and goes on. A stop for reading or setting the
+// terminal comes only of the moment before the terminal was handed over:
+// the group goes on at once.
+void group_stopped(pid_t group, int sig, bool holds_terminal, const SignalsWhileWaiting& signals) {
+  if (!holds_terminal) return;  // it goes on when someone continues it
+  if (sig != SIGTTIN && sig != SIGTTOU && signals.may_stop()) {
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    raise(SIGTSTP);  // the default action meanwhile: stops here until continued
+  }
+  tcsetpgrp(STDIN_FILENO, group);
+  kill(-group, SIGCONT);
+}
+
+// Orphans of the editor's group (an editor whose parent was killed) become
+// the checker's children while it waits, so that it can reap them; Linux
+// only. Put back as it was when the wait ends.
+class TakingInOrphans {
+ public:
+  explicit TakingInOrphans(bool on) {
+#ifdef PR_SET_CHILD_SUBREAPER
+    if (on && prctl(PR_GET_CHILD_SUBREAPER, &saved_) == 0 && !saved_) set_ = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+#else
+    (void)on;
+#endif
+  }
+  ~TakingInOrphans() {
+#ifdef PR_SET_CHILD_SUBREAPER
+    if (set_) prctl(PR_SET_CHILD_SUBREAPER, 0);
+#endif
+  }
+  TakingInOrphans(const TakingInOrphans&) = delete;
+  TakingInOrphans& operator=(const TakingInOrphans&) = delete;
+
+ private:
+  int saved_ = 0;
+  bool set_ = false;
 };
 
 }  // namespace
@@ -79,7 +133,7 @@ std::string as_file_argument(std::string host) {
   return host;
 }
 
-int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text) {
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text, bool own_group) {
   if (program.empty()) return -1;
   std::vector<char*> argv;
   argv.reserve(argv_text.size() + 1);
@@ -94,7 +148,15 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   sigemptyset(&no_mask);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &no_mask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (own_group) {
+    posix_spawnattr_setpgroup(&attr, 0);  // a group numbered after the program
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
+  // The terminal goes to the group where it is the checker's own group's.
+  const bool hand_terminal = own_group && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  TakingInOrphans orphans(own_group);
 
   pid_t pid = -1;
   int spawned = 0;
@@ -102,18 +164,37 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     // A signal that ends the checker from here on passes to the editor.
     terminal_mode::EndingSignalsBlocked blocked;
     spawned = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-    if (spawned == 0) terminal_mode::child_started(pid);
+    if (spawned == 0) {
+      terminal_mode::child_started(pid, own_group ? pid : 0, hand_terminal);
+      if (hand_terminal) tcsetpgrp(STDIN_FILENO, pid);
+    }
   }
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return -1;  // not found, or could not be started
 
-  // Without WUNTRACED a stopped editor does not end the wait; it goes on
-  // once the editor has continued and finished.
+  // A stopped editor does not end the wait; it goes on once the editor has
+  // continued and finished.
   int status = 0;
   pid_t waited = 0;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  for (;;) {
+    waited = waitpid(pid, &status, own_group ? WUNTRACED : 0);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited == pid && WIFSTOPPED(status)) {
+      group_stopped(pid, WSTOPSIG(status), hand_terminal, signals);
+      continue;
+    }
+    break;
   }
-  terminal_mode::child_ended();
+  if (own_group) {
+    terminal_mode::EndingSignalsBlocked blocked;
+    if (hand_terminal) tcsetpgrp(STDIN_FILENO, getpgrp());
+    terminal_mode::child_ended();
+    // What the program left of its group: an editor of a program that was
+    // killed, or one that its program left running.
+    terminal_mode::end_group(pid, SIGTERM);
+  } else {
+    terminal_mode::child_ended();
+  }
   if (waited < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;

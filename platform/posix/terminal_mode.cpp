@@ -36,6 +36,8 @@ volatile std::sig_atomic_t g_taken = 0;      // the terminal belongs to the prog
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile pid_t g_child = 0;  // the program the terminal is handed to, while it runs
+volatile pid_t g_child_group = 0;  // its process group, when it has one of its own
+volatile std::sig_atomic_t g_terminal_to_group = 0;  // the terminal is that group's now
 volatile std::sig_atomic_t g_child_grace_ms = kChildGraceMs;
 char g_enter[512];
 std::size_t g_enter_len = 0;
@@ -95,8 +97,25 @@ bool child_gone_within(pid_t child, int ms) {
   }
 }
 
+// True while a process of the group is left; those that are this
+// program's children (its own, or orphans it took in) are reaped first.
+bool group_left(pid_t group) {
+  while (waitpid(-group, nullptr, WNOHANG) > 0) {
+  }
+  return kill(-group, 0) == 0;
+}
+
+bool group_gone_within(pid_t group, int ms) {
+  for (int waited = 0;; waited += 10) {
+    if (!group_left(group)) return true;
+    if (waited >= ms) return false;
+    sleep_ms(10);
+  }
+}
+
 // The program the terminal was handed to gets the signal that ends this
-// one; one that does not end within the grace time is killed.
+// one; one that does not end within the grace time is killed, and so is
+// what is left of its group.
 void end_child(int sig) {
   const pid_t child = g_child;
   if (child <= 0) return;
@@ -106,6 +125,8 @@ void end_child(int sig) {
     child_gone_within(child, kChildKillMs);
   }
   g_child = 0;
+  end_group(g_child_group, sig);
+  g_child_group = 0;
 }
 
 // Ends the program as sig ends it, with the disposition it had before ours
@@ -125,6 +146,10 @@ void end_as(int sig, const struct sigaction& disposition) {
 extern "C" void on_ending_signal(int sig) {
   const bool had_child = g_child > 0;
   end_child(sig);
+  // The terminal back to this program's group, so that it can be given back
+  // to the user.
+  if (g_terminal_to_group) tcsetpgrp(STDIN_FILENO, getpgrp());
+  g_terminal_to_group = 0;
   // The terminal is given back when the program holds it, and after a
   // child that may have left it in a mode of its own.
   if (g_active || had_child) leave_now();
@@ -267,8 +292,27 @@ void give_back() {
   if (g_active) leave_now();
 }
 
-void child_started(pid_t pid) { g_child = pid; }
-void child_ended() { g_child = 0; }
+void child_started(pid_t pid, pid_t group, bool terminal_to_group) {
+  g_child_group = group;
+  g_terminal_to_group = terminal_to_group;
+  g_child = pid;
+}
+
+void child_ended() {
+  g_child = 0;
+  g_child_group = 0;
+  g_terminal_to_group = 0;
+}
+
+void end_group(pid_t group, int sig) {
+  if (group <= 0 || !group_left(group)) return;
+  kill(-group, sig);
+  kill(-group, SIGCONT);  // a stopped process gets the signal only once it runs
+  if (!group_gone_within(group, g_child_grace_ms)) {
+    kill(-group, SIGKILL);
+    group_gone_within(group, kChildKillMs);
+  }
+}
 void set_child_grace(int ms) { g_child_grace_ms = ms; }
 
 bool take_resized() {

@@ -29,9 +29,17 @@ void give_back();
 
 // The program the terminal is handed to (the editor), from its start to its
 // end: a signal that ends this program is passed on to it, and the program
-// ends only after it, or after a short wait for it.
-void child_started(pid_t pid);
+// ends only after it, or after a short wait for it. group: the process group
+// of its own it runs in (0 when it shares this program's); what is left of
+// that group is then ended as well, and the terminal, when it was handed to
+// the group (terminal_to_group), is taken back.
+void child_started(pid_t pid, pid_t group = 0, bool terminal_to_group = false);
 void child_ended();
+
+// Ends what is left of a process group: the signal, then after the grace
+// time SIGKILL; members that became this program's children are reaped.
+// Only what is safe in a signal handler.
+void end_group(pid_t group, int sig);
 
 // How long that program is given to end once the signal has been passed on
 // to it, before it is killed. A program that is itself such a program of

@@ -55,7 +55,7 @@ std::string as_file_argument(std::string host) {
   return host;
 }
 
-int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text) {
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text, bool) {
   if (program.empty()) return -1;
   const std::wstring wide_program = widen(program);
   if (windows::runs_as_batch(wide_program)) return -1;

@@ -190,6 +190,34 @@ real_vim() {
   second_cycle_clean $s "$d"
 }
 
+# The editor of the scenarios below: it keeps its own and its parent's
+# process numbers, notes a TERM and then does what is asked (on_term), and
+# waits until it is ended.
+waiting_editor() {  # dir on_term
+  cat >"$1/bin/waiting" <<SCRIPT
+#!/bin/bash
+echo \$\$ >"\$HOME/editor.pid"
+echo \$PPID >"\$HOME/bridge.pid"
+trap 'echo TERM >>"\$HOME/editor.got"; $2' TERM
+echo "editor waiting"
+while :; do sleep 0.05; done
+SCRIPT
+  chmod +x "$1/bin/waiting"
+}
+
+# Through to the waiting editor under eck-edit; editor and bridge set to the
+# two processes.
+to_waiting_editor() {  # session dir run_command
+  start "$1" "$2" 80 25 "EDITOR=waiting TMPDIR=$2/tmp" || return
+  $3 "$1"
+  to_closing_choice "$1" || return
+  keys "$1" Enter
+  expect_screen "$1" "editor waiting" || return
+  editor=$(cat "$2/editor.pid")
+  bridge=$(cat "$2/bridge.pid")
+  [ "$(ps -o comm= -p "$bridge")" = eck-edit ] || fail "the editor's parent is not eck-edit"
+}
+
 # eck told to end while the user's editor runs under eck-edit: the signal
 # reaches the editor through eck-edit, nothing of either is left running, and
 # the data file keeps its bytes. An editor that does not end on the signal
@@ -199,24 +227,9 @@ ended_while_editing() {  # [stubborn]
   [ -n "${1:-}" ] && on_term=:
   prepare "$d"
   mkdir -p "$d/tmp"
-  cat >"$d/bin/waiting" <<SCRIPT
-#!/bin/bash
-echo \$\$ >"\$HOME/editor.pid"
-echo \$PPID >"\$HOME/bridge.pid"
-trap 'echo TERM >>"\$HOME/editor.got"; $on_term' TERM
-echo "editor waiting"
-while :; do sleep 0.05; done
-SCRIPT
-  chmod +x "$d/bin/waiting"
-  start $s "$d" 80 25 "EDITOR=waiting TMPDIR=$d/tmp" || return
-  run_eck_watched $s
-  to_closing_choice $s || return
-  keys $s Enter
-  expect_screen $s "editor waiting" || return
+  waiting_editor "$d" "$on_term"
+  to_waiting_editor $s "$d" run_eck_watched || return
   pid=$(watched_pid $s) || { fail "no eck process"; return; }
-  editor=$(cat "$d/editor.pid")
-  bridge=$(cat "$d/bridge.pid")
-  [ "$(ps -o comm= -p "$bridge")" = eck-edit ] || fail "the editor's parent is not eck-edit"
   kill -TERM "$pid"
   wait_for $s "ended with status 143" || fail "eck did not end with status 143"
   local p i
@@ -235,5 +248,31 @@ SCRIPT
 
 ended_while_editing_stubborn() { ended_while_editing stubborn; }
 
-run_scenarios scripted_editor emoji_edit_again emoji_leave emoji_write_others real_vim ended_while_editing ended_while_editing_stubborn
+# eck-edit killed (SIGKILL, which it cannot pass on) while the editor runs:
+# eck ends what is left of eck-edit's process group, the editor included,
+# before it takes the terminal back, says that the editor failed, and the
+# data file keeps its bytes.
+bridge_killed() {
+  local s=bridge_killed d="$work/bridge_killed" editor bridge i
+  prepare "$d"
+  mkdir -p "$d/tmp"
+  waiting_editor "$d" 'exit 0'
+  to_waiting_editor $s "$d" run_eck || return
+  kill -KILL "$bridge"
+  expect_screen $s "エディターが起動できません" || return
+  for ((i = 0; i < 60; i++)); do
+    kill -0 "$editor" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$editor" 2>/dev/null; then
+    fail "the editor ($(ps -o args= -p "$editor")) is still running"
+    kill -KILL "$editor"
+  fi
+  final_key $s "the failed editor"
+  cmp -s "$examples/sentaku.eds" "$d/sentaku.eds" || fail "the data file was changed"
+  check_terminal $s "$d"
+}
+
+run_scenarios scripted_editor emoji_edit_again emoji_leave emoji_write_others real_vim ended_while_editing \
+  ended_while_editing_stubborn bridge_killed
 harness_finish

@@ -205,5 +205,23 @@ TEST_F(ProcessTest, StopWhileWaitingSetsTheCheckersOwnHandlingAside) {
   sigaction(SIGTSTP, &old, nullptr);
 }
 
+// What the editor leaves of its process group when it ends, killed or not
+// (the user's editor under eck-edit, when eck-edit was killed), is ended
+// too: it would go on running on the terminal under the checker's screen.
+TEST_F(ProcessTest, WhatTheEditorLeavesOfItsGroupIsEnded) {
+  script("leaves_child", "sleep 30 &\necho $! > child.pid\nexit 0\n");
+  script("killed_leaving_child", "sleep 30 &\necho $! > child.pid\nkill -KILL $$\n");
+  script("leaves_stubborn_child", "(trap '' TERM HUP; while :; do sleep 0.05; done) &\necho $! > child.pid\nexit 0\n");
+  for (const char* name : {"leaves_child", "killed_leaving_child", "leaves_stubborn_child"}) {
+    fs::remove("child.pid");
+    spawn(name, {"dummy", "d.eds"});
+    pid_t child = 0;
+    std::ifstream("child.pid") >> child;
+    ASSERT_GT(child, 0) << name;
+    EXPECT_NE(kill(child, 0), 0) << name << ": process " << child << " is still running";
+    kill(child, SIGKILL);
+  }
+}
+
 }  // namespace
 }  // namespace platform
