@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,36 @@ void group_stopped(pid_t group, int sig, bool holds_terminal, const SignalsWhile
   kill(-group, SIGCONT);
 }
 
+// True when a process below root (not root itself, whose stop the wait on it
+// sees) is stopped. A stop of the editor's group can hold root in the kernel
+// without stopping it: a shell that starts a program waits there for it,
+// and the program, stopped before it began, keeps it waiting. Linux lists a
+// process's children in /proc; elsewhere nothing is seen.
+bool descendant_stopped(pid_t root) {
+  std::vector<pid_t> todo{root};
+  for (std::size_t i = 0; i < todo.size() && i < 256; ++i) {
+    const std::string dir = "/proc/" + std::to_string(todo[i]);
+    if (i > 0) {
+      std::ifstream stat(dir + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+    }
+    std::ifstream children(dir + "/task/" + std::to_string(todo[i]) + "/children");
+    for (pid_t child = 0; children >> child;) todo.push_back(child);
+  }
+  return false;
+}
+
+void sleep_ms(long ms) {
+  struct timespec t {
+    0, ms * 1'000'000L
+  };
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
 // Orphans of the editor's group (an editor whose parent was killed) become
 // the checker's children while it waits, so that it can reap them; Linux
 // only. Put back as it was when the wait ends.
@@ -177,8 +210,17 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   int status = 0;
   pid_t waited = 0;
   for (;;) {
-    waited = waitpid(pid, &status, own_group ? WUNTRACED : 0);
+    // Where the group holds the terminal, its stops are looked for below the
+    // program too, a few times a second.
+    waited = waitpid(pid, &status, own_group ? WUNTRACED | (hand_terminal ? WNOHANG : 0) : 0);
     if (waited < 0 && errno == EINTR) continue;
+    if (waited == 0) {
+      if (descendant_stopped(pid))
+        group_stopped(pid, SIGTSTP, true, signals);
+      else
+        sleep_ms(100);
+      continue;
+    }
     if (waited == pid && WIFSTOPPED(status)) {
       group_stopped(pid, WSTOPSIG(status), hand_terminal, signals);
       continue;
