@@ -5,7 +5,7 @@
 # divided among the 399 more. The goal is under 3 ms a file. Runs only where
 # the Windows programs are built (./dev test or ./dev windows builds them)
 # and Wine is there; it says so otherwise.
-#   bench/wine_bench.sh [BUILD_DIR]
+#   [WINDOWS_BUILD=DIR] bench/wine_bench.sh   (./dev bench runs it)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
