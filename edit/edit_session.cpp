@@ -144,10 +144,8 @@ bool run_editor(const Session& s, const std::vector<std::string>& files) {
   const std::vector<std::string> argv = editor_command(s.editor, files, split);
   const int status = platform::run_and_wait(argv[0], argv);
   if (status == 0) return true;
-  if (status < 0)
-    say(s, "the editor '" + s.editor + "' could not be started; set VISUAL or EDITOR to the editor you use");
-  else
-    say(s, "the editor ended with status " + std::to_string(status));
+  say(s, platform::run_end_note("the editor", s.editor, platform::last_run_end()) +
+             (status < 0 ? "; set VISUAL or EDITOR to the editor you use" : ""));
   return false;
 }
 

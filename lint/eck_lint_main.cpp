@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -247,9 +248,21 @@ int main(int argc, char** host_argv) {
   // The report's file, -o or the standard output, takes no log.
   const std::optional<platform::FileFacts> report_file = platform::open_file_facts(fileno(out));
 
+  // Data files that share a log: said once, after the run, with the file
+  // whose findings the log then holds.
+  const std::vector<lint::SharedLog> shared = opt.write_log ? lint::shared_logs(plan.targets)
+                                                            : std::vector<lint::SharedLog>{};
+  std::map<std::string, std::size_t> shared_of;
+  for (std::size_t g = 0; g < shared.size(); ++g)
+    for (const std::string& f : shared[g].files) shared_of.emplace(f, g);
+  std::vector<std::optional<std::string>> holder(shared.size());
+
   lint::RunCounts counts;
   int status = 0;
   auto report = [&](lint::FileReport& r) {
+    if (r.log) {
+      if (const auto g = shared_of.find(r.path); g != shared_of.end()) holder[g->second] = r.path;
+    }
     lint::apply_selection(r, opt.selection);
     reporter->file(r);
     // The findings come out before the messages about them.
@@ -268,6 +281,8 @@ int main(int argc, char** host_argv) {
   put_err(notice);
   lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report, report_file, opt.whole);
   reporter->finish();
+  for (std::size_t g = 0; g < shared.size(); ++g)
+    put_err(lint::shared_log_notice(shared[g], holder[g] ? &*holder[g] : nullptr, cs));
   if (const std::string trouble = reporter->finish_error(); !trouble.empty()) {
     put_err("eck-lint: " + lint::host_out(trouble, cs) + "\n");
     status = 2;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lint/lint_guard.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -73,6 +74,45 @@ std::string log_refusal(const std::vector<Target>& targets, const std::optional<
       refusal += "eck-lint: " + host_out(log_path, cs) + ": is a data file to check" + tail;
   }
   return refusal;
+}
+
+std::vector<SharedLog> shared_logs(const std::vector<Target>& targets) {
+  // A directory is known by its file, so that "d" and "./d" are one.
+  std::map<std::string, std::string> id_of_dir;
+  std::map<std::pair<std::string, std::string>, std::size_t> group_of;
+  std::vector<SharedLog> groups;
+  platform::HostFiles names;
+  const std::vector<std::string>* adopted = nullptr;
+  for (const Target& t : targets) {
+    if (t.sys_name.size() >= eck::kNameSize) continue;  // never checked
+    auto [dir, unseen] = id_of_dir.try_emplace(t.dir);
+    if (unseen) {
+      platform::FileFacts f;
+      dir->second = platform::file_facts(AT_FDCWD, t.dir, true, f) == 0
+                        ? std::to_string(f.device) + ":" + std::to_string(f.inode)
+                        : t.dir;
+    }
+    if (t.listing && t.listing.get() != adopted) {
+      names.adopt_listing(*t.listing);
+      adopted = t.listing.get();
+    }
+    const std::string log = names.host_name(eck::log_name_of(t.sys_name));
+    auto [group, fresh] = group_of.try_emplace({dir->second, log}, groups.size());
+    if (fresh) groups.push_back({t.prefix + log, {}});
+    std::vector<std::string>& files = groups[group->second].files;
+    if (std::find(files.begin(), files.end(), t.path()) == files.end()) files.push_back(t.path());
+  }
+  std::erase_if(groups, [](const SharedLog& g) { return g.files.size() < 2; });
+  return groups;
+}
+
+std::string shared_log_notice(const SharedLog& shared, const std::string* holder, Charset cs) {
+  std::string list;
+  for (std::size_t k = 0; k < shared.files.size(); ++k)
+    list += (k == 0 ? "" : k + 1 == shared.files.size() ? " and " : ", ") + host_out(shared.files[k], cs);
+  return "eck-lint: " + list + " share the log " + host_out(shared.log, cs) +
+         (holder ? "; it holds the findings of " + host_out(*holder, cs) + ", the last of them checked with findings\n"
+                 : "; none of them had findings to write in it\n");
 }
 
 std::string output_refusal(const std::string& output, const std::vector<Target>& targets,

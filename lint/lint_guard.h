@@ -21,6 +21,20 @@ namespace lint {
 std::string log_refusal(const std::vector<Target>& targets, const std::optional<platform::FileFacts>& stdin_file,
                         Charset cs);
 
+// Data files of one run that share a log (a.b.eds and a.c.eds in one
+// directory share a.log): the log's path and the files' paths, in the
+// order they are checked. Only logs with two files or more.
+struct SharedLog {
+  std::string log;
+  std::vector<std::string> files;
+};
+std::vector<SharedLog> shared_logs(const std::vector<Target>& targets);
+
+// The notice of a shared log, in the host's text: its files, and the one
+// whose findings it holds after the run (the last one checked that wrote
+// it; none when no file of it had findings).
+std::string shared_log_notice(const SharedLog& shared, const std::string* holder, Charset cs);
+
 // The refusal of a report file: one of the targets, an existing data file
 // (a name, or the name a symbolic link leads to, that the data file search
 // finds: *.eds in any case), or the file read on standard input. The

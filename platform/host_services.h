@@ -175,6 +175,22 @@ std::FILE* open_host_stream(const std::string& host_name, const char* mode);
 // group. Windows has no such groups; there the flag changes nothing.
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv, bool own_group = false);
 
+// How the last run_and_wait of this thread ended, for the note that says
+// why a program did not run well.
+struct RunEnd {
+  int start_error = 0;  // the errno value when it could not be started; ENOENT: found nowhere
+  int status = 0;       // its exit status when it ended on its own
+  int signal = 0;       // the signal that ended it, or 0
+};
+RunEnd last_run_end();
+void set_last_run_end(const RunEnd& end);
+
+// The note for a program that did not run well, in one line: why it could
+// not be started (found neither along PATH nor beside this program), or the
+// status it ended with, or the signal that ended it. Control characters of
+// the name are shown as \xHH.
+std::string run_end_note(std::string_view what, std::string_view program, const RunEnd& end);
+
 // A file name for a program's command line: one that begins with '-' or '+'
 // (which common editors take for an option or a command) gets the host's
 // "this directory" in front, naming the same file.

@@ -2,8 +2,13 @@
 // The editor start both hosts share: the program and its arguments are named
 // as the system holds them and reach the host by the names of the file
 // system the files are in; the terminal is handed over while it runs.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/errstream.h"
 
 #include "platform/host_services.h"
 #include "platform/services.h"
@@ -11,6 +16,8 @@
 namespace platform {
 
 namespace {
+
+thread_local RunEnd g_last_run_end;
 
 class HostProcess : public Process {
  public:
@@ -30,6 +37,9 @@ class HostProcess : public Process {
     // own, ended whole once it has ended.
     const int status = run_and_wait(host_program, argv_text, true);
     if (console) console->resume();
+    // The screen says only that the editor could not be used; the standard
+    // error stream, shown after the run, says why.
+    if (status != 0) error_write("eck: " + run_end_note("the editor", host_program, last_run_end()) + "\n");
     return status == 0 ? 0 : status < 0 ? -1 : 1;
   }
 
@@ -38,6 +48,33 @@ class HostProcess : public Process {
 };
 
 }  // namespace
+
+RunEnd last_run_end() { return g_last_run_end; }
+void set_last_run_end(const RunEnd& end) { g_last_run_end = end; }
+
+std::string run_end_note(std::string_view what, std::string_view program, const RunEnd& end) {
+  std::string name;
+  for (const char c : program) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      name += hex;
+    } else {
+      name += c;
+    }
+  }
+  std::string note = std::string(what) + " '" + name + "' ";
+  if (end.start_error == ENOENT)
+    note += "could not be started: it was found neither along PATH nor beside this program";
+  else if (end.start_error != 0)
+    note += "could not be started: " + std::string(std::strerror(end.start_error));
+  else if (end.signal != 0)
+    note += "was ended by signal " + std::to_string(end.signal);
+  else
+    note += "ended with status " + std::to_string(end.status);
+  return note;
+}
 
 Process& host_process() {
   static HostProcess process(host_files());

@@ -157,6 +157,17 @@ class TakingInOrphans {
   bool set_ = false;
 };
 
+// The directory of this program's own file, or empty when the host does
+// not tell.
+std::string own_directory() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
 }  // namespace
 
 // A name that begins with '-' or '+' would be taken by common editors for an
@@ -197,13 +208,27 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     // A signal that ends the checker from here on passes to the editor.
     terminal_mode::EndingSignalsBlocked blocked;
     spawned = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    // Not along PATH: a program beside this one (eck, eck-lint and eck-edit
+    // are built and installed in one directory), but never one from the
+    // current directory.
+    if (spawned == ENOENT && program.find('/') == std::string::npos) {
+      const std::string beside = own_directory();
+      if (!beside.empty()) {
+        const std::string there = beside + "/" + program;
+        if (::access(there.c_str(), X_OK) == 0)
+          spawned = posix_spawn(&pid, there.c_str(), nullptr, &attr, argv.data(), environ);
+      }
+    }
     if (spawned == 0) {
       terminal_mode::child_started(pid, own_group ? pid : 0, hand_terminal);
       if (hand_terminal) tcsetpgrp(STDIN_FILENO, pid);
     }
   }
   posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return -1;  // not found, or could not be started
+  if (spawned != 0) {  // not found, or could not be started
+    set_last_run_end({spawned, 0, 0});
+    return -1;
+  }
 
   // A stopped editor does not end the wait; it goes on once the editor has
   // continued and finished.
@@ -237,8 +262,15 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   } else {
     terminal_mode::child_ended();
   }
-  if (waited < 0) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (waited < 0) {
+    set_last_run_end({errno, 0, 0});
+    return -1;
+  }
+  if (WIFEXITED(status)) {
+    set_last_run_end({0, WEXITSTATUS(status), 0});
+    return WEXITSTATUS(status);
+  }
+  set_last_run_end({0, 1, WIFSIGNALED(status) ? WTERMSIG(status) : 0});
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }
 

@@ -5,6 +5,7 @@
 // the console handed over. Never through cmd.exe: a batch file is refused.
 #include <windows.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/services.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
+#include "platform/windows/errors.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -58,9 +60,15 @@ std::string as_file_argument(std::string host) {
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text, bool) {
   if (program.empty()) return -1;
   const std::wstring wide_program = widen(program);
-  if (windows::runs_as_batch(wide_program)) return -1;
+  if (windows::runs_as_batch(wide_program)) {
+    set_last_run_end({EACCES, 0, 0});
+    return -1;
+  }
   const auto found = windows::find_program(wide_program, environment(L"PATH") + L";" + own_directory(), is_ordinary_file);
-  if (!found || windows::runs_as_batch(*found)) return -1;
+  if (!found || windows::runs_as_batch(*found)) {
+    set_last_run_end({found ? EACCES : ENOENT, 0, 0});
+    return -1;
+  }
 
   std::vector<std::wstring> args;
   args.reserve(argv_text.size());
@@ -73,8 +81,10 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   PROCESS_INFORMATION child{};
   // The child shares the console; no handle of the checker's is passed on.
   if (!CreateProcessW(found->c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      nullptr, nullptr, &start, &child))
+                      nullptr, nullptr, &start, &child)) {
+    set_last_run_end({windows::errno_of(GetLastError()), 0, 0});
     return -1;
+  }
   CloseHandle(child.hThread);
   DWORD status = 1;
   {
@@ -85,7 +95,11 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   }
   CloseHandle(child.hProcess);
   // An editor ended by Ctrl-C is told as a shell tells one ended by SIGINT.
-  if (status == windows::kControlCExit) return 130;
+  if (status == windows::kControlCExit) {
+    set_last_run_end({0, 130, 0});
+    return 130;
+  }
+  set_last_run_end({0, static_cast<int>(status & 0x7fffffff), 0});
   return static_cast<int>(status & 0x7fffffff);
 }
 

@@ -273,6 +273,46 @@ bridge_killed() {
   check_terminal $s "$d"
 }
 
+# An editor that cannot be used: the screen says so, and after the run the
+# standard error stream says why.
+editor_failure_noted() {
+  local s=editor_failure_noted d="$work/failure" setting note
+  for setting in "noeditor:could not be started: it was found neither along PATH nor beside this program" \
+      "fails3:ended with status 3" "killed:was ended by signal 9"; do
+    note=${setting#*:}
+    setting=${setting%%:*}
+    rm -rf "$d"
+    prepare "$d"
+    printf '0 0 %s\n' "$setting" >"$d/eck.sys"
+    printf '#!/bin/sh\nexit 3\n' >"$d/bin/fails3"
+    printf '#!/bin/sh\nkill -KILL $$\n' >"$d/bin/killed"
+    chmod +x "$d/bin/fails3" "$d/bin/killed"
+    start $s "$d" 80 25 || return
+    run_eck $s "" "2>err.txt"
+    to_closing_choice $s || return
+    keys $s Enter
+    expect_screen $s "エディターが起動できません" || return
+    final_key $s "$setting"
+    grep -qF "eck: the editor '$setting' $note" "$d/err.txt" || fail "$setting: the note is: $(cat "$d/err.txt")"
+    tm kill-session -t $s
+  done
+}
+
+# eck-edit found beside eck when it is not along PATH.
+editor_beside_eck() {
+  local s=editor_beside_eck d="$work/beside"
+  prepare "$d"
+  mkdir -p "$d/tmp" "$d/prog"
+  mend_editor "$d"
+  mv "$d/bin/eck-edit" "$d/prog/eck-edit"
+  cp "$ECK" "$d/prog/eck"
+  start $s "$d" 80 25 "EDITOR=mend TMPDIR=$d/tmp" || return
+  type_line $s "$d/prog/eck; echo \"rc=\$?\""
+  to_closing_choice $s || return
+  keys $s Enter
+  second_cycle_clean $s "$d"
+}
+
 run_scenarios scripted_editor emoji_edit_again emoji_leave emoji_write_others real_vim ended_while_editing \
-  ended_while_editing_stubborn bridge_killed
+  ended_while_editing_stubborn bridge_killed editor_failure_noted editor_beside_eck
 harness_finish

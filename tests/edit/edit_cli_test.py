@@ -119,7 +119,7 @@ class RoundTrips(EditTest):
              [step((0, "set", 6, "りんご🍎は？")), step((0, "set", 6, "りんごは英語で？"))], b"\n", 0, None,
              "U+1F34E"),
             ("the editor fails after saving", DRILL, [step((0, "set", 7, "apple pear"), exit=3)], b"", 1, None,
-             "the editor ended with status 3"),
+             "ended with status 3"),
         ]
         for name, data, plan, answers, status, expected, message in cases:
             with self.subTest(name):
@@ -623,7 +623,7 @@ class MakeDataFiles(EditTest):
             ("the example as it is", [step()], b"", [], 0, True, ""),
             ("an emoji, edited again", [emoji, mend], b"e\n", [], 0, True, "line 15, column 18: '🏃' (U+1F3C3)"),
             ("an emoji, left", [emoji], b"l\n", [], 1, False, "n.eds, line 15, column 18: '🏃' (U+1F3C3)"),
-            ("the editor fails", [step(exit=3)], b"", [], 1, False, "the editor ended with status 3"),
+            ("the editor fails", [step(exit=3)], b"", [], 1, False, "ended with status 3"),
             ("--crlf", [step()], b"", ["--crlf"], 0, True, ""),
         ]
         for name, plan, answers, options, status, made, message in cases:

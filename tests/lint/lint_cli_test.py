@@ -331,6 +331,36 @@ class PathsAndStatus(LintTest):
         with open(log, "rb") as f:
             self.assertEqual(f.read(), "6 行　設問行が空行です\r\n".encode("cp932"))
 
+    def test_files_that_share_a_log_are_said_once(self):
+        self.put("a.b.eds", EMPTY_QUESTION)
+        self.put("a.c.eds", SHORT)
+        self.put("a.d.eds", GOOD)
+        self.put("other.eds", EMPTY_QUESTION)
+        cases = [
+            # paths, the notices, the log's first line (None: no log)
+            (["a.b.eds", "a.c.eds", "other.eds"],
+             ["eck-lint: a.b.eds and a.c.eds share the log a.log; it holds the findings of a.c.eds, "
+              "the last of them checked with findings"], "データ情報が実際の問題数より多い"),
+            (["a.c.eds", "-j4", "./a.d.eds", "a.b.eds"],
+             ["eck-lint: a.c.eds, ./a.d.eds and a.b.eds share the log a.log; it holds the findings of a.b.eds, "
+              "the last of them checked with findings"], "6 行　設問行が空行です"),
+            (["a.d.eds", "a.d.eds"], [], None),
+            (["--no-log", "a.b.eds", "a.c.eds"], [], None),
+        ]
+        for args, notices, first in cases:
+            with self.subTest(args=args):
+                log = os.path.join(self.dir, "a.log")
+                if os.path.exists(log):
+                    os.unlink(log)
+                r = run(args, self.dir)
+                said = [l for l in r.stderr.decode().splitlines() if "share the log" in l]
+                self.assertEqual(said, notices)
+                if first is None:
+                    self.assertFalse(os.path.exists(log))
+                else:
+                    with open(log, "rb") as f:
+                        self.assertIn(first, f.read().decode("cp932").splitlines()[0])
+
     def test_the_log_never_replaces_the_data_file(self):
         # A data file named like its own log, and a log name that is a link
         # to the data file: both keep their bytes, and no log is reported.
