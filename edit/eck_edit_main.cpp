@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageBeforeExamples =
     "Usage: eck-edit DATAFILE [LOGFILE...]\n"
     "       eck-edit --new [--crlf] [--force] NAME.eds\n"
     "       eck-edit --convert [--crlf] [--force] TEXT NAME.eds\n"
@@ -28,10 +28,9 @@ constexpr const char* kUsage =
     "The editor is the one VISUAL names, else the one EDITOR names, else vi\n"
     "(notepad.exe on Windows). A setting with arguments is run by the shell,\n"
     "the files after it (on Windows it is split as a command line is, and\n"
-    "no shell or batch file runs):\n"
-    "  export EDITOR=nano\n"
-    "  export VISUAL='code --wait'     (an editor that returns at once needs\n"
-    "                                  its wait option)\n"
+    "no shell or batch file runs):\n";
+// Then the settings' examples of the host (platform::edit_host), then:
+constexpr const char* kUsageAfterExamples =
     "vim (and vi where it is vim) gets both files at once in split windows (-O).\n"
     "\n"
     "The editor works on copies in a private directory of the temporary\n"
@@ -126,8 +125,10 @@ int main(int argc, char** argv) {
   platform::HostArgv args(argc, argv);
   if (args.argc() > 1 && (std::string_view(args.argv()[1]) == "--new" || std::string_view(args.argv()[1]) == "--convert"))
     return make_data_file(args.argc(), args.argv());
+  const std::string usage = std::string(kUsageBeforeExamples) +
+                            std::string(platform::edit_host::editor_examples()) + kUsageAfterExamples;
   const platform::CommandLine line =
-      platform::read_command_line(args.argc(), args.argv(), "eck-edit", kUsage, ECK_VERSION);
+      platform::read_command_line(args.argc(), args.argv(), "eck-edit", usage.c_str(), ECK_VERSION);
   if (line.done) return line.status;
   const int first = line.first;
   if (first >= args.argc()) {

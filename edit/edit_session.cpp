@@ -144,8 +144,12 @@ bool run_editor(const Session& s, const std::vector<std::string>& files) {
   const std::vector<std::string> argv = editor_command(s.editor, files, split);
   const int status = platform::run_and_wait(argv[0], argv);
   if (status == 0) return true;
-  say(s, platform::run_end_note("the editor", s.editor, platform::last_run_end()) +
-             (status < 0 ? "; set VISUAL or EDITOR to the editor you use" : ""));
+  const std::string why = status < 0 ? platform::why_not_started(argv[0]) : std::string();
+  if (!why.empty())
+    say(s, "the editor '" + s.editor + "' could not be started: " + why);
+  else
+    say(s, platform::run_end_note("the editor", s.editor, platform::last_run_end()) +
+               (status < 0 ? "; set VISUAL or EDITOR to the editor you use" : ""));
   return false;
 }
 

@@ -72,6 +72,8 @@ void prepare_run();
 
 // The editor on a machine where none is set: one that a fresh install has.
 std::string_view default_editor();
+// Lines of --help that show how the user's shells set the editor.
+std::string_view editor_examples();
 
 // The command line that starts an editor setting, before the files that
 // follow it as arguments of their own. On POSIX a setting that is more

@@ -174,6 +174,10 @@ std::FILE* open_host_stream(const std::string& host_name, const char* mode);
 // asks for it; eck-edit, itself such a program, keeps its editor in its own
 // group. Windows has no such groups; there the flag changes nothing.
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv, bool own_group = false);
+// Why run_and_wait could not start program, for the user, where the host
+// knows more than that it was not there (on Windows: the name is a batch
+// file, which is never run, and the program to name instead); empty else.
+std::string why_not_started(const std::string& program);
 
 // How the last run_and_wait of this thread ended, for the note that says
 // why a program did not run well.

@@ -169,6 +169,12 @@ void prepare_run() {
 
 std::string_view default_editor() { return "vi"; }
 
+std::string_view editor_examples() {
+  return "  export EDITOR=nano\n"
+         "  export VISUAL='code --wait'     (an editor that returns at once needs\n"
+         "                                  its wait option)\n";
+}
+
 std::vector<std::string> editor_words(std::string_view setting) {
   // As git runs its editor setting: the shell gets the setting with "$@"
   // after it, the setting again as $0, and the files as $1, $2 ...

@@ -163,6 +163,17 @@ void prepare_run() { prepare_standard_streams(); }
 
 std::string_view default_editor() { return "notepad.exe"; }
 
+// The editor must be a program (not a batch file) that returns only once its
+// window is closed; VS Code's is Code.exe, with its wait option.
+std::string_view editor_examples() {
+  return "  cmd:         set EDITOR=notepad.exe\n"
+         "               set VISUAL=\"%LOCALAPPDATA%\\Programs\\Microsoft VS Code\\Code.exe\" --wait\n"
+         "  PowerShell:  $env:EDITOR = 'notepad.exe'\n"
+         "               $env:VISUAL = '\"' + $env:LOCALAPPDATA + '\\Programs\\Microsoft VS Code\\Code.exe\" --wait'\n"
+         "  (an editor that returns at once needs its wait option; a batch file such\n"
+         "  as VS Code's code.cmd is not run: name the program itself)\n";
+}
+
 std::vector<std::string> editor_words(std::string_view setting) { return setting_words(setting); }
 
 std::string editor_program_name(std::string_view setting, const char*) {

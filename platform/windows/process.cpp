@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,37 @@ std::wstring own_directory() {
 std::string as_file_argument(std::string host) {
   if (!host.empty() && (host[0] == '-' || host[0] == '+')) host.insert(0, ".\\");
   return host;
+}
+
+// A batch file is run by cmd.exe, which would read parts of the file names
+// as its own commands. Editors that put one on PATH (VS Code's bin\code.cmd)
+// keep their program in the directory above it, which is named instead.
+std::string why_not_started(const std::string& program) {
+  const std::wstring wide_program = widen(program);
+  const std::wstring path = environment(L"PATH") + L";" + own_directory();
+  std::optional<std::wstring> batch;
+  if (windows::runs_as_batch(wide_program))
+    batch = windows::find_program(wide_program, path, is_ordinary_file);
+  else if (!windows::find_program(wide_program, path, is_ordinary_file))
+    for (const wchar_t* ext : {L".cmd", L".bat"})
+      if (!batch) batch = windows::find_program(wide_program + ext, path, is_ordinary_file);
+  if (!batch) return {};
+  std::string why = windows::narrow(*batch) +
+                    " is a batch file, which is not run (cmd.exe would read parts of the file names as commands); "
+                    "set VISUAL or EDITOR to the program itself, with the same arguments";
+  const std::size_t slash = batch->find_last_of(L"\\/");
+  const std::size_t dot = batch->find_last_of(L'.');
+  if (slash != std::wstring::npos && slash > 0 && dot != std::wstring::npos && dot > slash) {
+    const std::wstring dir = batch->substr(0, slash);
+    const std::size_t up = dir.find_last_of(L"\\/");
+    const std::wstring stem = batch->substr(slash + 1, dot - slash - 1);
+    if (up != std::wstring::npos) {
+      for (const std::wstring& beside : {dir.substr(0, up) + L"\\" + stem + L".exe", dir + L"\\" + stem + L".exe"}) {
+        if (is_ordinary_file(beside)) return why + ": here \"" + windows::narrow(beside) + "\"";
+      }
+    }
+  }
+  return why + " (for VS Code, its Code.exe with --wait)";
 }
 
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text, bool) {

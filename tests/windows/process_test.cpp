@@ -84,6 +84,25 @@ TEST_F(ProcessTest, BatchFilesAreRefused) {
   EXPECT_FALSE(fs::exists(dir_.path() / "ran.txt"));
 }
 
+// A name that finds only a batch file on PATH (as "code" finds VS Code's
+// bin\code.cmd) is told as that file, with the program to name instead: the
+// one of the same name in the directory above, where VS Code keeps it.
+TEST_F(ProcessTest, BatchFileFoundIsNamedWithTheProgramToName) {
+  std::ofstream(dir_.bin() / "ed2.cmd") << "@exit 0\r\n";
+  for (const char* name : {"ed2", "ed2.cmd"}) {
+    const std::string why = why_not_started(name);
+    EXPECT_NE(why.find("\\bin\\ed2.cmd is a batch file"), std::string::npos) << why;
+    EXPECT_NE(why.find("for VS Code, its Code.exe with --wait"), std::string::npos) << why;
+  }
+  fs::copy_file(argv_dump(), dir_.path() / "ed2.exe");
+  const std::string why = why_not_started("ed2");
+  EXPECT_NE(why.find("the program itself, with the same arguments: here \""), std::string::npos) << why;
+  EXPECT_NE(why.find("\\ed2.exe\""), std::string::npos) << why;
+  EXPECT_EQ(run_and_wait("ed2", {"ed2", "x.eds"}), -1);
+  EXPECT_EQ(why_not_started("ed"), "");
+  EXPECT_EQ(why_not_started("no-such-editor"), "");
+}
+
 // Ctrl-C typed while the editor runs ends the editor, not the program that
 // waits for it, which hears how it ended as on Linux (status 130). The
 // editor, one of our programs, had set its console's output code page to

@@ -7,7 +7,8 @@
 # leaves the file byte for byte and gets the copies as separate arguments
 # after its setting's own words; an editor that fails writes nothing; a
 # character Shift-JIS lacks writes nothing and asks again, as often as the
-# user says so. A read-only data file leaves no copies behind.
+# user says so. A read-only data file leaves no copies behind; a batch file
+# editor is refused with a message that says what to name.
 #
 # ECK_EDIT_EXE is eck-edit.exe, ECK_MEND the stand-in that puts good.txt over
 # the file it is given, ECK_ARGV_DUMP_EXE the stand-in that writes down its
@@ -123,6 +124,21 @@ rc=$?
 [ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
 [ -s "$dir/args" ] || fail "the editor beside eck-edit.exe was not started"
 cmp -s "$dir/$data_name" "$work/original" || fail "the program in the current directory was started"
+
+# A setting that finds only a batch file (VS Code's bin\code.cmd) is
+# refused, naming the file found and the program to name instead.
+fresh batch
+mkdir -p "$dir/vsc/bin"
+cp "$ECK_EDIT_EXE" "$dir/vsc/bin/eck-edit.exe"
+printf '@exit 0\r\n' >"$dir/vsc/bin/code.cmd"
+cp "$ECK_ARGV_DUMP_EXE" "$dir/vsc/Code.exe"
+exe="$dir/vsc/bin/eck-edit.exe" edit '' 'code --wait'
+rc=$?
+[ "$rc" -eq 1 ] || fail "status $rc for a batch file editor"
+grep -qF "the editor 'code --wait' could not be started: $(win "$dir/vsc/bin/code.cmd") is a batch file" "$dir/err" &&
+  grep -qiF "here \"$(win "$dir/vsc/Code.exe")\"" "$dir/err" || fail "the batch file was not named: $(cat "$dir/err")"
+cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
+leftover_copies | xargs -r rm -rf
 
 # RETURN alone (CR LF from a console) edits again; the second time the user
 # leaves the file as it was, an answer and not a failure: status 0, so eck
