@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -36,6 +37,9 @@ namespace {
 constexpr int kEnding[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
 
 std::mutex g_install_lock;
+// Set once a signal is being handed to its default action, which ends the
+// program: from then on no thread puts the handler back in front of it.
+std::atomic<bool> g_ending{false};
 struct sigaction g_previous[NSIG];  // what each signal had before ours
 
 sigset_t ending_set() {
@@ -62,15 +66,20 @@ void act(siginfo_t* info, void* context) {
     none.si_signo = sig;
     previous.sa_sigaction(sig, info ? info : &none, context);
   } else if (previous.sa_handler == SIG_DFL) {
+    g_ending.store(true);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    ::sigaction(sig, &dfl, nullptr);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(sig);
+    // Another thread starting a hold may have put the handler back in front
+    // just before: the default action is set again until it ends the program.
+    for (int tries = 0; tries < 8; ++tries) {
+      ::sigaction(sig, &dfl, nullptr);
+      ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+      ::raise(sig);
+    }
     ::_exit(128 + sig);  // reached only when the signal could not end the program
   } else if (previous.sa_handler != SIG_IGN) {
     previous.sa_handler(sig);
@@ -101,6 +110,7 @@ void install() {
   ours.sa_sigaction = on_signal_while_writing;
   ours.sa_mask = ending_set();
   for (int sig : kEnding) {
+    if (g_ending.load()) return;
     struct sigaction now {};
     if (::sigaction(sig, nullptr, &now) != 0 || is_ours(now)) continue;
     const bool handled = (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL;
