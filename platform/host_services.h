@@ -34,6 +34,10 @@ namespace platform {
 // Names cross here between the system's form and the host's, by the
 // object's own listing, the one its search made last, or by the registry
 // of a listing another object made of the same directory.
+// The host's listing: the names of the ordinary files of the open directory
+// dir that match pattern, in the host's own order.
+std::vector<std::string> matching_files(int dir, std::string_view pattern);
+
 class HostFiles : public FileSystem, public DirSearch {
  public:
   // From now on names are resolved against the open directory dir_fd, which

@@ -40,6 +40,9 @@ class HostInput : public InputFile {
   off_t size_;
 };
 
+
+}  // namespace
+
 // The ordinary files among the entries of the open directory dir whose names
 // match: no directories or other kinds of entry, no hidden (dot) files. A
 // symbolic link counts as what it leads to.
@@ -69,8 +72,6 @@ std::vector<std::string> matching_files(int dir_fd, std::string_view pattern) {
   return names;
 }
 
-}  // namespace
-
 std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
   if (name.empty()) return nullptr;
   // Only an ordinary file is read: a directory is no text, and a named
@@ -92,15 +93,6 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
     return nullptr;
   }
   return std::make_unique<HostInput>(fd, st.st_size);
-}
-
-int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {
-  rec.found = own_names().adopt_listing(matching_files(root_, host_name(pattern)));
-  found_last_ = rec.found.size();
-  rec.next = 0;
-  // The host's directory order is arbitrary; the menu lists by bytes.
-  order_found(rec);
-  return findnext(rec);
 }
 
 OpenDirectory::OpenDirectory(const std::string& path, Use use) {

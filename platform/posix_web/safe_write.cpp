@@ -355,18 +355,6 @@ WriteResult in_place_keeping_old(int dir, const std::string& path, std::string_v
 
 }  // namespace
 
-std::string WriteResult::reason() const {
-  if (error == 0) return {};
-  if (error == kNotOrdinaryFile) return "not an ordinary file";
-  if (error == kNotTheFileRead)
-    return "it is no longer the file that was read (another file or a link took its name, or it was changed)";
-  if (error == kOwnerNotKept)
-    return "its owner, group or permissions cannot be kept by a new file, and it has other hard links or may "
-           "not be written in place";
-  if (error == ELOOP) return "the name is a symbolic link";
-  return std::strerror(error);
-}
-
 int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
   struct stat st {};
   int err = stat_at(dir, std::string(name), follow, st);

@@ -43,6 +43,9 @@ class HostInput : public InputFile {
   std::ptrdiff_t size_;
 };
 
+
+}  // namespace
+
 // The ordinary files of a directory whose names match: no directories or
 // devices, no hidden or system files (which a search of attribute 0 passes
 // over), no dot files. A symbolic link to a file counts as that file.
@@ -65,8 +68,6 @@ std::vector<std::string> matching_files(int root, std::string_view pattern) {
   return names;
 }
 
-}  // namespace
-
 std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
   if (name.empty()) return nullptr;
   const std::string host = host_name(name);
@@ -87,16 +88,6 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   const bool fits = size <= static_cast<std::uint64_t>(PTRDIFF_MAX);
   return std::make_unique<HostInput>(h, fits ? static_cast<std::ptrdiff_t>(size) : -1);
-}
-
-int HostFiles::findfirst(std::string_view pattern, int /*attrib*/, FindRecord& rec) {
-  rec.found = own_names().adopt_listing(matching_files(root_, host_name(pattern)));
-  found_last_ = rec.found.size();
-  rec.next = 0;
-  // The host's directory order is its own; the menu lists by bytes, as on
-  // every host.
-  order_found(rec);
-  return findnext(rec);
 }
 
 OpenDirectory::OpenDirectory(const std::string& path, Use /*use*/) {

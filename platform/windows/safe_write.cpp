@@ -138,17 +138,6 @@ bool is_expected(const std::wstring& path, const FileIdentity& expect) {
 
 }  // namespace
 
-std::string WriteResult::reason() const {
-  if (ok()) return {};
-  if (error == kNotOrdinaryFile) return "not an ordinary file";
-  if (error == kNotTheFileRead)
-    return "it is no longer the file that was read (another file or a link took its name, or it was changed)";
-  if (error == kOwnerNotKept)
-    return "its owner, group or permissions cannot be kept by a new file, and it has other hard links or may "
-           "not be written in place";
-  return std::strerror(error);
-}
-
 void set_write_moment_hook(void (*hook)(WriteMoment)) { g_moment_hook.store(hook); }
 
 int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
