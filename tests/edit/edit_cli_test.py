@@ -319,6 +319,10 @@ class NothingLost(EditTest):
         it saw) made the ordinary user's; the editor that user can run."""
         if os.geteuid() != 0 or not os.access("/usr/bin/python3", os.X_OK):
             self.skipTest("an ordinary user is needed, and only the superuser can become one")
+        # A checkout under a directory only its owner may enter (mktemp -d)
+        # holds a program that user cannot run.
+        if subprocess.run(["runuser", "-u", "nobody", "--", "test", "-x", ECK_EDIT]).returncode != 0:
+            self.skipTest("the ordinary user cannot reach the program built here")
         for p in (self.dir, *paths):
             os.chown(p, AS_NOBODY, AS_NOBODY)
         os.chmod(self.dir, 0o755)
@@ -424,6 +428,7 @@ class NothingLost(EditTest):
     def test_a_file_in_a_directory_the_user_cannot_write_is_written_in_place(self):
         # A directory of the superuser's; the file is the user's, with one
         # name or with two.
+        self.as_nobody()  # skips where no ordinary user can run eck-edit
         closed = self.path("closed")
         for linked in (False, True):
             with self.subTest(linked=linked):

@@ -82,6 +82,10 @@ def as_nobody():
         pwd.getpwnam("nobody")
     except KeyError:
         return None
+    # A checkout under a directory only its owner may enter (mktemp -d)
+    # holds programs that user cannot run.
+    if subprocess.run(["runuser", "-u", "nobody", "--", "test", "-x", ECK_LINT]).returncode != 0:
+        return None
     return ["runuser", "-u", "nobody", "--"]
 
 
