@@ -8,8 +8,8 @@
 #   bench/bigfile.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: bigfile.sh BUILD_DIR}" && pwd)
-lint=$build/lint/eck-lint
-eck=$build/eck
+lint=$build/bin/eck-lint
+eck=$build/bin/eck
 # shellcheck source=../tests/e2e/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/harness.sh"
 harness_begin

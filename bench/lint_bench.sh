@@ -22,7 +22,7 @@ many=${4:-100000}
 # The commands take turns, one run each a round, so that a change in the
 # machine's load during the benchmark falls on all of them alike.
 rounds=${ROUNDS:-7}
-lint=$build/lint/eck-lint
+lint=$build/bin/eck-lint
 floor=$build/bench/lint_floor
 for p in "$lint" "$floor"; do
   [ -x "$p" ] || { echo "lint_bench: no $p; build first (./dev bench)" >&2; exit 1; }

@@ -9,7 +9,7 @@ set -euo pipefail
 build=${1:-build/bench}
 count=${2:-1000}
 runs=${RUNS:-5}
-lint=$build/lint/eck-lint
+lint=$build/bin/eck-lint
 [ -x "$lint" ] || { echo "log_save_bench: no $lint; build first (./dev bench)" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "log_save_bench: hyperfine is needed (./dev bench installs it)" >&2; exit 1; }
 lint=$(readlink -f "$lint")

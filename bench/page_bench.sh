@@ -12,7 +12,7 @@ count=${2:-1000}
 many=${3:-10000}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 html=$build/web/eck.html
-lint=$build/lint/eck-lint
+lint=$build/bin/eck-lint
 for need in "$html" "$lint" "$here/../tests/web/node_modules/puppeteer-core"; do
   [ -e "$need" ] || { echo "page_bench: no $need; skipped (./dev bench builds the page and installs the driver)"; exit 0; }
 done

@@ -12,7 +12,7 @@ build=${1:-build/bench}
 # during the benchmark falls on all of them alike.
 rounds=${ROUNDS:-20}
 runs=${RUNS:-25}  # starts of each command a round
-lint=$build/lint/eck-lint
+lint=$build/bin/eck-lint
 [ -x "$lint" ] || { echo "start_bench: no $lint; build first (./dev bench)" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "start_bench: hyperfine is needed (./dev bench installs it)" >&2; exit 1; }
 lint=$(readlink -f "$lint")

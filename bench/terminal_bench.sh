@@ -14,7 +14,7 @@
 #   bench/terminal_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build/bench}
-eck=$build/eck
+eck=$build/bin/eck
 [ -x "$eck" ] || { echo "terminal_bench: no $eck; build first (./dev bench)" >&2; exit 1; }
 eck=$(readlink -f "$eck")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 exe=
 for d in "${WINDOWS_BUILD:-}" "$root/build/windows-release" "$root/build/windows"; do
-  [ -n "$d" ] && [ -f "$d/lint/eck-lint.exe" ] && { exe="$d/lint/eck-lint.exe"; break; }
+  [ -n "$d" ] && [ -f "$d/bin/eck-lint.exe" ] && { exe="$d/bin/eck-lint.exe"; break; }
 done
 wine_there=0
 { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; } && wine_there=1

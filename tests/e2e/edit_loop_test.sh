@@ -298,16 +298,22 @@ editor_failure_noted() {
   done
 }
 
-# eck-edit found beside eck when it is not along PATH.
+# eck-edit found beside eck when it is not along PATH: the build's own
+# bin/eck, started from a folder of drills by its full name, as after
+# ./dev run, finds the build's eck-edit beside it.
 editor_beside_eck() {
-  local s=editor_beside_eck d="$work/beside"
+  local s=editor_beside_eck d="$work/beside" bin
+  bin=$(dirname "$ECK")
+  [ "$(readlink -f "$bin/eck-edit")" = "$(readlink -f "$ECK_EDIT")" ] ||
+    { fail "the build does not put eck-edit beside eck ($bin)"; return; }
   prepare "$d"
-  mkdir -p "$d/tmp" "$d/prog"
+  mkdir -p "$d/tmp"
   mend_editor "$d"
-  mv "$d/bin/eck-edit" "$d/prog/eck-edit"
-  cp "$ECK" "$d/prog/eck"
+  rm "$d/bin/eck-edit"
   start $s "$d" 80 25 "EDITOR=mend TMPDIR=$d/tmp" || return
-  type_line $s "$d/prog/eck; echo \"rc=\$?\""
+  type_line $s "command -v eck-edit >/dev/null || echo no''where"
+  wait_for $s nowhere 10 || { fail "eck-edit is found along PATH"; return; }
+  type_line $s "$ECK; echo \"rc=\$?\""
   to_closing_choice $s || return
   keys $s Enter
   second_cycle_clean $s "$d"
