@@ -49,6 +49,30 @@ std::wstring own_directory() {
   return slash == std::wstring::npos ? std::wstring() : dir.substr(0, slash);
 }
 
+// A job object that ends every process in it when its handle is closed.
+class Job {
+ public:
+  Job() : h_(CreateJobObjectW(nullptr, nullptr)) {
+    if (!h_) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    if (!SetInformationJobObject(h_, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(h_);
+      h_ = nullptr;
+    }
+  }
+  ~Job() {
+    if (h_) CloseHandle(h_);
+  }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  // Puts a process (started held) into the job; false when it stays out.
+  bool take(HANDLE process) const { return h_ && AssignProcessToJobObject(h_, process); }
+
+ private:
+  HANDLE h_;
+};
+
 }  // namespace
 
 // A name that begins with '-' or '+' would be taken by common editors for an
@@ -112,11 +136,23 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   start.cb = sizeof start;
   PROCESS_INFORMATION child{};
   // The child shares the console; no handle of the checker's is passed on.
-  if (!CreateProcessW(found->c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      nullptr, nullptr, &start, &child)) {
+  // It starts held, so that it runs only once it is in its job.
+  if (!CreateProcessW(found->c_str(), line.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr, nullptr, &start, &child)) {
     set_last_run_end({windows::errno_of(GetLastError()), 0, 0});
     return -1;
   }
+  // The program and every process it starts run in a job that ends with
+  // this run: what is left of them when the program ends, and all of them
+  // when this program is ended however it ends (Ctrl-C, the window closed,
+  // killed), so that nothing goes on holding the working copies. A program
+  // that starts another on purpose to outlive it (a launcher handing over
+  // to an editor's own long-lived process) may still let it break away, as
+  // on Linux a process that leaves the group is not ended with it. A job
+  // that cannot be made leaves the program running without one.
+  const Job job;
+  job.take(child.hProcess);
+  ResumeThread(child.hThread);
   CloseHandle(child.hThread);
   DWORD status = 1;
   {

@@ -124,6 +124,69 @@ TEST_F(ProcessTest, CtrlCDuringTheEditorIsTheEditors) {
   SetConsoleOutputCP(found);
 }
 
+// The number after word in the dump file ("pid N", "child N"), waiting up
+// to 10 s for the file to hold it; 0 when it never does.
+DWORD number_in(const fs::path& dump, const std::string& word) {
+  for (int tries = 0; tries < 200; ++tries) {
+    const std::string text = read(dump);
+    if (const std::size_t at = text.find(word + " "); at != std::string::npos && text.find('\n', at) != std::string::npos)
+      return static_cast<DWORD>(std::stoul(text.substr(at + word.size() + 1)));
+    Sleep(50);
+  }
+  return 0;
+}
+
+// True when the process of that number ends within ms (or is gone); one
+// still running after that is ended here, so that no test leaves it.
+bool ends_soon(DWORD pid, DWORD ms = 5000) {
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  if (!h) return true;
+  const bool ended = WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(h, 1);
+  CloseHandle(h);
+  return ended;
+}
+
+// What the editor leaves running when it ends (a process it started) is
+// ended with it, so that nothing goes on holding the working copies; one
+// started on purpose outside the editor's job is left alone.
+TEST_F(ProcessTest, WhatTheEditorLeavesRunningEndsWithIt) {
+  SetEnvironmentVariableW(L"ECK_ARGV_LEAVE_CHILD", L"1");
+  ASSERT_EQ(run_and_wait("ed", {"ed", "x.eds"}), 0);
+  const DWORD left = number_in(dump_, "child");
+  ASSERT_NE(left, 0u) << read(dump_);
+  EXPECT_TRUE(ends_soon(left));
+
+  SetEnvironmentVariableW(L"ECK_ARGV_BREAK_AWAY", L"1");
+  const int status = run_and_wait("ed", {"ed", "x.eds"});
+  SetEnvironmentVariableW(L"ECK_ARGV_BREAK_AWAY", nullptr);
+  SetEnvironmentVariableW(L"ECK_ARGV_LEAVE_CHILD", nullptr);
+  ASSERT_EQ(status, 0);
+  const DWORD away = number_in(dump_, "child");
+  ASSERT_NE(away, 0u) << read(dump_);
+  EXPECT_FALSE(ends_soon(away, 1000));
+}
+
+// A program that waits for its editor (as eck-edit does) and is killed
+// meanwhile takes the editor with it.
+TEST_F(ProcessTest, TheEditorEndsWhenTheProgramWaitingForItIsKilled) {
+  std::wstring line = L"\"" + argv_dump().wstring() + L"\"";
+  SetEnvironmentVariableW(L"ECK_ARGV_RUN_EDITOR", L"1");
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION waiter{};
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &waiter);
+  SetEnvironmentVariableW(L"ECK_ARGV_RUN_EDITOR", nullptr);
+  ASSERT_TRUE(started);
+  CloseHandle(waiter.hThread);
+  const DWORD editor = number_in(dump_, "pid");
+  TerminateProcess(waiter.hProcess, 1);
+  WaitForSingleObject(waiter.hProcess, 5000);
+  CloseHandle(waiter.hProcess);
+  ASSERT_NE(editor, 0u) << "the editor did not start";
+  EXPECT_TRUE(ends_soon(editor));
+}
+
 // The system's spawn: file names that begin with '-' or '+' reach the
 // editor as names, and a program is never taken from the current directory.
 TEST_F(ProcessTest, SpawnPassesNamesAsFilesAndSearchesPathOnly) {
