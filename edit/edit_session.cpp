@@ -2,6 +2,7 @@
 #include "edit/edit_session.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -24,11 +25,11 @@ namespace host = platform::edit_host;
 
 namespace {
 
-// A message for the terminal. The names in it come from a directory listing:
+// A text for the terminal. The names in it come from a directory listing:
 // a control character in one (ESC, and in a UTF-8 terminal the C1 codes)
 // would act on the terminal, so each of its bytes is shown as \xHH.
-void say(const Session& s, const std::string& text) {
-  std::string out = "eck-edit: ";
+std::string shown(const Session& s, std::string_view text) {
+  std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
@@ -44,8 +45,12 @@ void say(const Session& s, const std::string& text) {
       out += text[i];
     }
   }
-  out += '\n';
-  platform::write_text(s.talk, out);
+  return out;
+}
+
+// A message for the terminal.
+void say(const Session& s, const std::string& text) {
+  platform::write_text(s.talk, "eck-edit: " + shown(s, text) + "\n");
   std::fflush(s.talk);
 }
 
@@ -137,20 +142,70 @@ class CopyDir {
   std::set<std::string> used_;
 };
 
-// The editor on the given files; false, with the reason said, when it could
-// not start or did not end well.
-bool run_editor(const Session& s, const std::vector<std::string>& files) {
+// How a run of the editor ended.
+enum class EditorEnd {
+  Ended,    // it ended well: the copies hold what the user saved
+  Failed,   // it could not start or did not end well (said)
+  Unknown,  // it ended at once and the user never said the edit was done (said)
+};
+
+// Asks the user to say when an editor that may have handed the file to a
+// window still open is done with it; false when no answer comes.
+bool wait_for_the_window(const Session& s, const std::string& name) {
+  say(s, "the editor ended within moments of its start and the copy of " + name +
+             " is unchanged: it may have handed the file to a window that is still open (as a tabbed editor does)");
+  platform::write_text(s.talk, "Once the file is saved and that window or tab is closed, press RETURN: ");
+  std::fflush(s.talk);
+  char line[64];
+  if (std::fgets(line, sizeof line, s.answers)) return true;
+  platform::write_text(s.talk, "\n");
+  say(s, "no answer came, so the copy of " + name + " was not judged");
+  return false;
+}
+
+// The editor on the given files. name and bytes are the first file's name
+// and its copy's text when the editor started: an editor that may end
+// before the user is done, and that ends within moments with that copy as
+// it was, has shown nothing of what the user does, so the user is asked to
+// say when the edit is done before the copies are read.
+EditorEnd run_editor(const Session& s, const std::vector<std::string>& files, const std::string& name,
+                     const std::string& bytes) {
+  constexpr auto kMoments = std::chrono::seconds(2);
   const bool split = files.size() > 1 && is_vi_family(s.editor, s.path.c_str());
   const std::vector<std::string> argv = editor_command(s.editor, files, split);
+  const auto started = std::chrono::steady_clock::now();
   const int status = platform::run_and_wait(argv[0], argv);
-  if (status == 0) return true;
+  if (status == 0) {
+    std::string now;
+    if (host::editor_habits(s.editor).may_end_early && std::chrono::steady_clock::now() - started < kMoments &&
+        read_file(files.front(), false, now) == 0 && now == bytes && !wait_for_the_window(s, name))
+      return EditorEnd::Unknown;
+    return EditorEnd::Ended;
+  }
   const std::string why = status < 0 ? platform::why_not_started(argv[0]) : std::string();
   if (!why.empty())
     say(s, "the editor '" + s.editor + "' could not be started: " + why);
   else
     say(s, platform::run_end_note("the editor", s.editor, platform::last_run_end()) +
                (status < 0 ? "; set VISUAL or EDITOR to the editor you use" : ""));
-  return false;
+  return EditorEnd::Failed;
+}
+
+// A file the editor does not open, shown on the terminal before it starts:
+// the text of its copy, each line indented.
+void show_file(const Session& s, const Work& w) {
+  say(s, "the editor opens one file; " + w.name + " reads:");
+  std::string out;
+  std::string_view text = w.copy_bytes;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    out += "  " + shown(s, line) + "\n";
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  platform::write_text(s.talk, out);
+  std::fflush(s.talk);
 }
 
 // Why an edited copy may be cut short, or empty when nothing says so. An
@@ -450,7 +505,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
   }
   int status = 0;
   for (;;) {
-    if (!run_editor(s, {w.copy})) {
+    if (const EditorEnd end = run_editor(s, {w.copy}, target, start); end != EditorEnd::Ended) {
       status = 1;
       break;
     }
@@ -513,7 +568,9 @@ int run_session(const Session& s) {
     // The terminal shows the files' own bytes: the editor gets the files.
     std::vector<std::string> names;
     for (const std::string& f : s.files) names.push_back(platform::as_file_argument(f));
-    return run_editor(s, names) ? 0 : 1;
+    std::string first;
+    read_file(s.files.front(), true, first);
+    return run_editor(s, names, s.files.front(), first) == EditorEnd::Ended ? 0 : 1;
   }
 
   std::vector<Work> works(s.files.size());
@@ -562,17 +619,26 @@ int run_session(const Session& s) {
     }
     copies.push_back(w.copy);
   }
+  // An editor that opens one file gets the data file's copy; the others
+  // (the log) are shown first, to be read while it is edited.
+  if (host::editor_habits(s.editor).one_file && copies.size() > 1) {
+    for (std::size_t i = 1; i < works.size(); ++i) show_file(s, works[i]);
+    copies.resize(1);
+  }
 
   int status = 0;
   bool cut = false;
   for (;;) {
     cut = false;
-    if (!run_editor(s, copies)) {
+    if (const EditorEnd end = run_editor(s, copies, works[0].name, works[0].copy_bytes); end != EditorEnd::Ended) {
       status = 1;
+      // A copy the user may still be saving from a window still open is
+      // kept, changed or not.
       for (Work& w : works) {
         std::string now;
         w.changed = false;
-        w.keep_copy = read_file(w.copy, false, now) == 0 && now != w.copy_bytes;
+        w.keep_copy = (end == EditorEnd::Unknown && &w == &works[0]) ||
+                      (read_file(w.copy, false, now) == 0 && now != w.copy_bytes);
       }
       break;
     }

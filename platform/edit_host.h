@@ -72,6 +72,16 @@ void prepare_run();
 
 // The editor on a machine where none is set: one that a fresh install has.
 std::string_view default_editor();
+// What a session must know of an editor beyond its command line.
+struct EditorHabits {
+  // It opens one file only: it gets the data file alone, and the other
+  // files are shown on the terminal before it starts.
+  bool one_file = false;
+  // It may end before the user is done: started while a window of it is
+  // open, it hands the file over to that window and ends at once.
+  bool may_end_early = false;
+};
+EditorHabits editor_habits(std::string_view setting);
 // Lines of --help that show how the user's shells set the editor.
 std::string_view editor_examples();
 

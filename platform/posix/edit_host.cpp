@@ -169,6 +169,8 @@ void prepare_run() {
 
 std::string_view default_editor() { return "vi"; }
 
+EditorHabits editor_habits(std::string_view) { return {}; }
+
 std::string_view editor_examples() {
   return "  export EDITOR=nano\n"
          "  export VISUAL='code --wait'     (an editor that returns at once needs\n"

@@ -163,6 +163,14 @@ void prepare_run() { prepare_standard_streams(); }
 
 std::string_view default_editor() { return "notepad.exe"; }
 
+// Notepad takes one file: given two it opens neither (it takes the rest of
+// its command line for one name). The tabbed Notepad of Windows 11, started
+// while one of its windows is open, opens the file in a tab there and ends.
+EditorHabits editor_habits(std::string_view setting) {
+  if (editor_program_name(setting, nullptr) != "notepad") return {};
+  return {true, true};
+}
+
 // The editor must be a program (not a batch file) that returns only once its
 // window is closed; VS Code's is Code.exe, with its wait option.
 std::string_view editor_examples() {

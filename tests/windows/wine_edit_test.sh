@@ -8,7 +8,8 @@
 # after its setting's own words; an editor that fails writes nothing; a
 # character Shift-JIS lacks writes nothing and asks again, as often as the
 # user says so. A read-only data file leaves no copies behind; a batch file
-# editor is refused with a message that says what to name.
+# editor is refused with a message that says what to name. Notepad, the
+# editor when none is set, gets the data file alone.
 #
 # ECK_EDIT_EXE is eck-edit.exe, ECK_MEND the stand-in that puts good.txt over
 # the file it is given, ECK_ARGV_DUMP_EXE the stand-in that writes down its
@@ -154,6 +155,53 @@ cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
 kept=$(sed -n 's/.*the edited copy of .* is kept in \([^;]*\); it is UTF-8 text.*/\1/p' "$dir/err" | tr -d '\r')
 [ -n "$kept" ] || fail "no kept copy was named: $(cat "$dir/err")"
 grep -qF -- "eck-edit --convert" "$dir/err" || fail "the kept copy's message gives no --convert line"
+leftover_copies | xargs -r rm -rf
+
+# With no editor set, Notepad (here a stand-in of that name, first on the
+# PATH) gets the data file alone, since it opens one file; the log is shown
+# in the console first. A Notepad that ends at once with the copy unchanged
+# (the tabbed one hands the file to a window already open) is not taken for
+# "nothing changed": the user is asked to say when that window is closed,
+# and the copy is read only then; with no answer it is kept, not judged.
+notepad() {  # answers-command
+  mkdir -p "$dir/np"
+  cp "${np_exe:-$ECK_ARGV_DUMP_EXE}" "$dir/np/notepad.exe"
+  (cd "$dir" && eval "$1" | env -u VISUAL -u EDITOR WINEPATH="$(win "$dir/np")" ECK_ARGV_DUMP="$(win "$dir/args")" \
+    WINEPREFIX="$ECK_WINEPREFIX" "$ECK_WINE_RUN" "$ECK_EDIT_EXE" "$data_name" x.log >"$dir/out" 2>"$dir/err")
+}
+fresh notepad_no_answer
+notepad 'true'
+rc=$?
+[ "$rc" -eq 1 ] || fail "status $rc when no answer came: $(cat "$dir/err")"
+mapfile -t args <"$dir/args"
+[ "${#args[@]}" -eq 1 ] && [[ "${args[0]}" == *'\eck-edit.'*"\\$data_name" ]] ||
+  fail "Notepad got: $(printf '[%s] ' "${args[@]}")"
+grep -qF 'the editor opens one file; x.log reads:' "$dir/err" && grep -qF '  4行目: まちがい' "$dir/err" ||
+  fail "the log was not shown: $(cat "$dir/err")"
+grep -qF 'may have handed the file to a window that is still open' "$dir/err" &&
+  grep -qF "the edited copy of $data_name is kept" "$dir/err" || fail "the early end was not said: $(cat "$dir/err")"
+[ -n "$(leftover_copies)" ] || fail "the copy was not kept"
+cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
+leftover_copies | xargs -r rm -rf
+
+# The user saves in the window still open, then presses RETURN.
+fresh notepad_saved_later
+notepad 'for i in $(seq 200); do grep -q "press RETURN" err 2>/dev/null && break; sleep 0.1; done
+  cp "$work/good.txt" "$(leftover_copies)/$data_name"; printf "\r\n"'
+rc=$?
+[ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
+cmp "$dir/$data_name" "$work/expected" || fail "what was saved in the window still open was not written"
+[ -z "$(leftover_copies)" ] || fail "the working copies were left: $(leftover_copies)"
+leftover_copies | xargs -r rm -rf
+
+# A Notepad that changed the copy is taken at its word.
+fresh notepad_mended
+cp "$work/good.txt" "$dir/good.txt"
+np_exe=$ECK_MEND notepad 'true'
+rc=$?
+[ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
+cmp "$dir/$data_name" "$work/expected" || fail "the data file is not the mended original"
+! grep -q 'press RETURN' "$dir/err" || fail "the user was asked about an editor that saved"
 leftover_copies | xargs -r rm -rf
 
 if [ "$failures" -ne 0 ]; then
