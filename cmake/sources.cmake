@@ -97,7 +97,8 @@ set(ECK_PLATFORM_WINDOWS
   platform/windows/errstream.cpp
   platform/windows/files.cpp
   platform/windows/host.cpp
-  platform/windows/process.cpp)
+  platform/windows/process.cpp
+  platform/windows/user_only.cpp)
 
 # platform/web/: the page's host. charset_table.cpp is the conversion the
 # platform's core needs, by tables made at build time.
@@ -246,6 +247,7 @@ set(ECK_TESTS_WINDOWS
   tests/windows/console_keys_test.cpp
   tests/windows/console_ops_test.cpp
   tests/windows/console_text_test.cpp
+  tests/windows/edit_host_test.cpp
   tests/windows/files_test.cpp
   tests/windows/process_test.cpp)
 # tests/page/: the page's editor step, on the POSIX host.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Host names on Windows are UTF-8 for the system's services and UTF-16 for
 // Win32; the C++ file system library takes a narrow string in the ANSI code
-// page, so paths are made from and read back as UTF-8 explicitly.
+// page, so paths are made from and read back as UTF-16 explicitly.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include "platform/host_services.h"
 #include "platform/windows/console_events.h"
+#include "platform/windows/user_only.h"
 #include "platform/windows/wide.h"
 
 namespace platform {
@@ -30,14 +31,13 @@ std::vector<std::string> host_arguments(int argc, char** argv) {
 
 std::string_view path_separators() { return "/\\"; }
 
+// Through the host's own UTF-16 form, which carries every NTFS name (the
+// library's UTF-8 conversion refuses a lone surrogate).
 std::filesystem::path host_path(const std::string& host_name) {
-  return std::filesystem::path(std::u8string(host_name.begin(), host_name.end()));
+  return std::filesystem::path(windows::widen(host_name));
 }
 
-std::string host_string(const std::filesystem::path& path) {
-  const std::u8string u8 = path.u8string();
-  return std::string(u8.begin(), u8.end());
-}
+std::string host_string(const std::filesystem::path& path) { return windows::narrow(path.native()); }
 
 // The narrow fopen takes the ANSI code page, in which most names of a
 // Japanese user's folders have no spelling; the wide one takes them all.
@@ -63,16 +63,20 @@ long read_standard_input(std::span<char> into) {
   return _read(0, into.data(), most);
 }
 
+// Under the user's own temporary directory, with an access list of the
+// user alone: the directory's own, not the one the temporary directory
+// hands down (which a temporary directory set elsewhere, TEMP on a shared
+// drive, may make readable by others).
 std::string make_private_directory(const std::string& stem) {
-  // The user's own temporary directory, which no other user may read.
   wchar_t base[MAX_PATH + 1];
   if (GetTempPathW(MAX_PATH + 1, base) == 0) {
     errno = ENOENT;
     return {};
   }
+  windows::UserOnly access;
   for (unsigned n = GetCurrentProcessId() * 7919u + GetTickCount(), tries = 0; tries < 1000; ++n, ++tries) {
     const std::wstring path = std::wstring(base) + windows::widen(stem) + L"." + std::to_wstring(n);
-    if (CreateDirectoryW(path.c_str(), nullptr)) return windows::narrow(path);
+    if (CreateDirectoryW(path.c_str(), access.attributes())) return windows::narrow(path);
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   errno = EACCES;

@@ -82,9 +82,8 @@ int write_new(const std::string& path, std::string_view bytes, bool writable) {
   return err;
 }
 
-// Under the user's own temporary directory: a new directory there gets the
-// default access of its creator, the user's alone. One beside a data file
-// would take the access its directory hands down, so none is made there.
+// Under the user's own temporary directory, with an access list of the user
+// alone (platform::make_private_directory). None is made beside a data file.
 std::string make_private_directory(const std::string&, bool beside_file) {
   if (beside_file) {
     errno = EACCES;
@@ -132,7 +131,20 @@ bool is_link(const std::string& name, const platform::FileFacts&) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool may_write(const std::string&, const platform::FileFacts& facts) { return (facts.mode & 0222) != 0; }
+// Judged by the file's read-only attribute and by its access list: the
+// file is opened for writing (nothing is written or cut). A file another
+// program holds open without sharing it cannot be judged so, and is judged
+// by its attribute alone.
+bool may_write(const std::string& name, const platform::FileFacts& facts) {
+  if ((facts.mode & 0222) == 0) return false;
+  HANDLE h = CreateFileW(widen(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return true;
+  }
+  return GetLastError() != ERROR_ACCESS_DENIED;
+}
 
 std::string environment(const char* name) {
   const std::wstring wide = widen(name);

@@ -9,9 +9,13 @@
 
 namespace platform::windows {
 
-// Bytes that are not UTF-8 become U+FFFD.
+// A name of NTFS may hold a surrogate without its other half, which no
+// UTF-8 spells: such a one is carried in the three bytes a code point of its
+// number would take (ED A0 80 to ED BF BF), and turned back into itself, so
+// that a name read from a directory always opens the same file again. Any
+// other bytes that are not UTF-8 become U+FFFD, one for each broken
+// sequence.
 std::wstring widen(std::string_view utf8);
-// A lone surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view utf16);
 
 }  // namespace platform::windows

@@ -12,6 +12,7 @@
 #include "platform/ending_signals.h"
 #include "platform/host_services.h"
 #include "platform/safe_write.h"
+#include "platform/windows/wide.h"
 #include "tests/platform/expecting_write.h"
 #include "tests/windows/temp_dir.h"
 
@@ -102,6 +103,60 @@ TEST(HostDirectorySearch, NameWithoutShiftJisFormIsListedReadAndLogged) {
   ASSERT_TRUE(log->close());
   EXPECT_EQ(get("x\xc2\xa5.log"), "found\r\n");
   EXPECT_FALSE(fs::exists("x\\.log"));
+}
+
+// Every UTF-16 string comes back whole from its UTF-8 form, a surrogate
+// without its other half too (an NTFS name may hold one); bytes that are
+// not UTF-8 become one U+FFFD for each broken sequence.
+TEST(WideNames, EveryUtf16StringComesBackWhole) {
+  const std::wstring cases[] = {L"", L"plain.eds", L"\x30c9\x30ea\x30eb.eds", L"x\xd83d\xde00y",
+                                L"x\xd800y.eds", L"\xdc00", L"\xd800", L"\xdbff\xdbff\xdc00", L"\xdfff\xd800"};
+  for (const std::wstring& w : cases) {
+    const std::string n = narrow(w);
+    EXPECT_EQ(widen(n), w) << n;
+  }
+  EXPECT_EQ(narrow(L"x\xd800y"), "x\xed\xa0\x80y");
+  EXPECT_EQ(narrow(L"\xd83d\xde00"), "\xf0\x9f\x98\x80");
+  const struct {
+    const char* utf8;
+    const wchar_t* wide;
+  } bytes[] = {
+      {"a\x80" "b", L"a\xfffd" L"b"},         {"\xc3", L"\xfffd"},
+      {"\xe3\x81", L"\xfffd"},                {"\xe3\x81" "a", L"\xfffd" L"a"},
+      {"\xc0\xaf", L"\xfffd\xfffd"},          {"\xf5\x80", L"\xfffd\xfffd"},
+      {"\xf4\x90\x80\x80", L"\xfffd\xfffd\xfffd\xfffd"},
+      {"\xe0\x80\x80", L"\xfffd\xfffd\xfffd"}, {"\xe3\x81\x82", L"\x3042"},
+  };
+  for (const auto& b : bytes) EXPECT_EQ(widen(b.utf8), b.wide) << b.utf8;
+}
+
+// A name with a lone surrogate, which a directory may hold, is listed, read,
+// given its log and named again as the same file.
+TEST(HostDirectorySearch, NameWithALoneSurrogateOpensAgain) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  HANDLE h = CreateFileW(L"x\xd800y.eds", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no such name can be made here";
+  DWORD done = 0;
+  WriteFile(h, "data", 4, &done, nullptr);
+  CloseHandle(h);
+  if (GetFileAttributesW(L"x\xd800y.eds") == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "the name was not kept as it was given";
+  HostFiles files;
+  FindRecord rec;
+  ASSERT_EQ(files.findfirst("*.eds", 0, rec), 0);
+  ASSERT_EQ(rec.found, std::vector<std::string>{"x\xed\xa0\x80y.eds"});
+  auto in = files.open_read(rec.found[0]);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(read_all(*in), "data");
+  EXPECT_EQ(host_path(rec.found[0]).native(), L"x\xd800y.eds");
+  EXPECT_EQ(host_string(fs::path(L"x\xd800y.eds")), rec.found[0]);
+  auto log = files.create("x\xed\xa0\x80y.log");
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(log->write("found\r\n"));
+  ASSERT_TRUE(log->close());
+  EXPECT_NE(GetFileAttributesW(L"x\xd800y.log"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(L"x\xfffdy.log"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(HostFiles, OnlyOrdinaryFilesAreReadAndTheLogReplacesItsNameOnly) {

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/edit_host.h"
+#include "platform/host_services.h"
+#include "platform/safe_write.h"
+#include "platform/windows/user_only.h"
+#include "platform/windows/wide.h"
+#include "tests/windows/temp_dir.h"
+
+namespace platform::windows {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writable is what opening the file for writing says: a file with the
+// read-only attribute is not, an ordinary one is, and judging leaves the
+// file's bytes alone.
+TEST(EditHost, WritableIsWhatTheFileLetsTheUserDo) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "ordinary");
+    const std::string name = read_only ? "r.eds" : "w.eds";
+    std::ofstream(name, std::ios::binary) << "data";
+    if (read_only) {
+      ASSERT_TRUE(SetFileAttributesW(widen(name).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    FileFacts facts;
+    ASSERT_EQ(file_facts(AT_FDCWD, name, true, facts), 0);
+    EXPECT_EQ(edit_host::may_write(name, facts), !read_only);
+    std::string now;
+    ASSERT_EQ(edit_host::read_file(name, true, now), 0);
+    EXPECT_EQ(now, "data");
+    if (read_only) SetFileAttributesW(widen(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// The working copies' directory is made with an access list of its own,
+// which lets the user alone in and takes nothing from the directory above.
+// (Wine keeps no access list of a directory: it shows one made from the
+// directory's Unix mode, so the list given is what is looked at.)
+TEST(EditHost, CopiesDirectoryIsTheUsersAlone) {
+  UserOnly access;
+  ASSERT_NE(access.descriptor(), nullptr);
+  ASSERT_NE(access.attributes(), nullptr);
+  EXPECT_EQ(access.attributes()->lpSecurityDescriptor, access.descriptor());
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(access.descriptor(), &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL acl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(access.descriptor(), &present, &acl, &defaulted));
+  ASSERT_TRUE(present);
+  ASSERT_NE(acl, nullptr);
+  ASSERT_EQ(acl->AceCount, 1);
+  void* ace = nullptr;
+  ASSERT_TRUE(GetAce(acl, 0, &ace));
+  const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  EXPECT_EQ(allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+            OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+  EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS));
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> user(size);
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), size, &size));
+  CloseHandle(token);
+  EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid));
+
+  // The directory is made with it.
+  const std::string made = edit_host::make_private_directory("", false);
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(fs::is_directory(host_path(made)));
+  RemoveDirectoryW(widen(made).c_str());
+}
+
+}  // namespace
+}  // namespace platform::windows
