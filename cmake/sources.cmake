@@ -43,7 +43,8 @@ set(ECK_PLATFORM_ALL
   platform/replacing_output.cpp
   platform/screen.cpp
   platform/services.cpp
-  platform/textfile.cpp)
+  platform/textfile.cpp
+  platform/translate.cpp)
 
 # platform/native/: POSIX and Windows: the terminal (drawing, frame pacing,
 # the too-small notice, the key queue), the session, the editor start.
@@ -62,10 +63,12 @@ set(ECK_PLATFORM_POSIX_WEB
   platform/posix_web/arguments.cpp
   platform/posix_web/files.cpp)
 
-# platform/posix/: the POSIX host. charset_iconv.cpp is the conversion the
-# platform's core needs; the others are the terminal, keys and processes.
+# platform/posix/: the POSIX host. charset_iconv.cpp and translate.cpp are
+# the conversion and the messages' language the platform's core needs; the
+# others are the terminal, keys and processes.
 set(ECK_PLATFORM_POSIX_CORE
-  platform/posix/charset_iconv.cpp)
+  platform/posix/charset_iconv.cpp
+  platform/posix/translate.cpp)
 set(ECK_PLATFORM_POSIX
   platform/posix/ambiguous_width.cpp
   platform/posix/edit_host.cpp
@@ -79,12 +82,13 @@ set(ECK_PLATFORM_POSIX
 
 # platform/windows/: the Windows host. The first list is what the
 # platform's core needs (conversion, file writing, UTF-16 names, the errno
-# values of Win32 errors).
+# values of Win32 errors, the messages' catalogs held in the program).
 set(ECK_PLATFORM_WINDOWS_CORE
   platform/windows/charset.cpp
   platform/windows/ending_signals.cpp
   platform/windows/errors.cpp
   platform/windows/safe_write.cpp
+  platform/windows/translate.cpp
   platform/windows/wide.cpp)
 set(ECK_PLATFORM_WINDOWS
   platform/windows/arguments.cpp
@@ -101,9 +105,11 @@ set(ECK_PLATFORM_WINDOWS
   platform/windows/user_only.cpp)
 
 # platform/web/: the page's host. charset_table.cpp is the conversion the
-# platform's core needs, by tables made at build time.
+# platform's core needs, by tables made at build time; translate.cpp leaves
+# the page's texts to its script.
 set(ECK_PLATFORM_WEB_CORE
-  platform/web/charset_table.cpp)
+  platform/web/charset_table.cpp
+  platform/web/translate.cpp)
 set(ECK_PLATFORM_WEB
   platform/web/page_cells.cpp
   platform/web/page_host.cpp)

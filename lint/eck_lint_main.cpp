@@ -34,10 +34,17 @@
 #include "platform/host_services.h"
 #include "platform/text_out.h"
 #include "platform/safe_write.h"
+#include "platform/translate.h"
 
 namespace {
 
 void put_err(const std::string& s) { platform::write_text(stderr, s); }
+
+// One of eck-lint's messages: "eck-lint: " and the translated text in cs,
+// its places filled by texts in cs.
+void say(lint::Charset cs, const char* format, std::initializer_list<std::string_view> texts = {}) {
+  put_err("eck-lint: " + lint::message_out(cs, format, texts) + "\n");
+}
 
 std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FILE* out, lint::Charset cs) {
   switch (opt.format) {
@@ -65,13 +72,13 @@ std::unique_ptr<lint::Reporter> make_reporter(const lint::Options& opt, std::FIL
 }
 
 // --explain CODE: the code in any case.
-int explain(std::string code) {
+int explain(std::string code, lint::Charset cs) {
   for (char& c : code)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   const std::string text = lint::explain_text(code);
   if (text.empty()) {
-    put_err("eck-lint: no finding has the code " + lint::host_out(code, lint::Charset::Utf8) +
-            "; eck-lint --help names the manual page that lists them\n");
+    say(cs, _("no finding has the code %s; eck-lint --help names the manual page that lists them"),
+        {lint::host_out(code, cs)});
     return 2;
   }
   platform::write_text(stdout, text);
@@ -109,7 +116,7 @@ int make_fixes(const lint::Plan& plan, bool write, const lint::Selection& select
     const std::string name = t.dir + "/" + t.host_name;
     std::string bytes;
     if (!read_whole(name, bytes)) {
-      put_err("eck-lint: " + lint::host_out(t.path(), cs) + ": cannot be read\n");
+      say(cs, _("%s: cannot be read"), {lint::host_out(t.path(), cs)});
       status = 2;
       continue;
     }
@@ -129,13 +136,14 @@ int make_fixes(const lint::Plan& plan, bool write, const lint::Selection& select
     how.links = platform::Links::ReplaceTarget;
     const platform::WriteResult w = platform::replace_file(name, fixed, how);
     if (!w.ok()) {
-      put_err("eck-lint: " + lint::host_out(t.path(), cs) + ": not fixed: " + w.reason() + "\n");
+      say(cs, _("%s: not fixed: %s"), {lint::host_out(t.path(), cs), lint::host_out(w.reason(), cs)});
       status = 2;
       continue;
     }
     for (const lint::Fix& f : fixes)
-      put_err("eck-lint: " + lint::host_out(t.path(), cs) + ":" + std::to_string(f.line) + ": fixed [" +
-              f.codes.substr(0, f.codes.find(' ')) + "] " + f.what + "\n");
+      say(cs, _("%s:%s: fixed [%s] %s"),
+          {lint::host_out(t.path(), cs), std::to_string(f.line), f.codes.substr(0, f.codes.find(' ')),
+           lint::host_out(_(f.what.c_str()), cs)});
   }
   return status;
 }
@@ -148,43 +156,42 @@ int main(int argc, char** host_argv) {
   platform::HostArgv host_args(argc, host_argv);
   argc = host_args.argc();
   char** argv = host_args.argv();
-  // The options are read in the C locale a program starts in. The help and
-  // the version are plain ASCII, the same in every locale, and are given
-  // before the locale is looked at.
+  // The options are read in the C locale a program starts in. The locale
+  // only decides how text goes out, and the messages' language; the check
+  // itself runs in the C locale, as eck's does, so no byte is judged
+  // differently.
+  platform::start_translation();
   lint::ParseResult parsed = lint::parse_options({argv + (argc > 0 ? 1 : 0), argv + argc});
   lint::Options& opt = parsed.options;
+  std::setlocale(LC_CTYPE, "");
+  const lint::Charset locale_cs = lint::locale_charset();
+  std::setlocale(LC_CTYPE, "C");
   if (parsed.error.empty() && opt.help) {
-    platform::write_text(stdout, lint::usage_text());
+    platform::write_text(stdout, lint::message_out(locale_cs, lint::usage_text()));
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   if (parsed.error.empty() && opt.version) {
     platform::write_text(stdout, platform::version_text("eck-lint", ECK_VERSION));
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
-  // The locale only decides how text goes out; the check itself runs in the
-  // C locale, as eck's does, so no byte is judged differently.
-  std::setlocale(LC_CTYPE, "");
-  const lint::Charset locale_cs = lint::locale_charset();
-  std::setlocale(LC_CTYPE, "C");
   // A log beyond the file-size limit fails and is reported; the other files
   // are still checked.
   platform::let_writes_fail_past_size_limit();
 
   if (!parsed.error.empty()) {
-    put_err("eck-lint: " + lint::host_out(parsed.error, locale_cs) +
-            "\nTry 'eck-lint --help' for more information.\n");
+    say(locale_cs, _("%s\nTry 'eck-lint --help' for more information."), {lint::host_out(parsed.error, locale_cs)});
     return 2;
   }
-  if (opt.explain) return explain(*opt.explain);
+  if (opt.explain) return explain(*opt.explain, opt.encoding.value_or(locale_cs));
   if (opt.lsp) {
     if (!opt.paths.empty()) {
-      put_err("eck-lint: --lsp takes no path: the editor sends the documents\n");
+      say(locale_cs, _("--lsp takes no path: the editor sends the documents"));
       return 2;
     }
     return lint::run_language_server(ECK_VERSION);
   }
   if ((opt.fix || opt.diff) && std::find(opt.paths.begin(), opt.paths.end(), "-") != opt.paths.end()) {
-    put_err("eck-lint: --fix and --diff take data files, not the standard input\n");
+    say(locale_cs, _("--fix and --diff take data files, not the standard input"));
     return 2;
   }
   const lint::Charset cs = opt.encoding.value_or(locale_cs);
@@ -201,11 +208,11 @@ int main(int argc, char** host_argv) {
     return lint::check_stdin(opt.stdin_name.value_or("<stdin>"), opt.input_encoding, opt.whole);
   });
   if (!plan.error.empty()) {
-    put_err("eck-lint: " + plan.error + "\n");
+    say(cs, "%s", {lint::host_out(plan.error, cs)});
     return 2;
   }
   for (const std::string& path : plan.nested)
-    put_err("eck-lint: " + lint::host_out(path, cs) + ": its subdirectories hold data files too; -r checks them\n");
+    say(cs, _("%s: its subdirectories hold data files too; -r checks them"), {lint::host_out(path, cs)});
   // Nothing is written before it is known that no data file is written
   // over: not by the report, not by a log.
   const bool read_stdin = std::find(opt.paths.begin(), opt.paths.end(), "-") != opt.paths.end();
@@ -236,7 +243,7 @@ int main(int argc, char** host_argv) {
   if (opt.output) {
     out_file.reset(platform::open_host_stream(*opt.output, "wb"));
     if (!out_file) {
-      put_err("eck-lint: " + lint::host_out(*opt.output, cs) + ": " + std::strerror(errno) + "\n");
+      say(cs, "%s: %s", {lint::host_out(*opt.output, cs), std::strerror(errno)});
       return 2;
     }
     out = out_file.get();
@@ -278,19 +285,21 @@ int main(int argc, char** host_argv) {
 
   std::string notice;
   const int jobs = lint::worker_count(opt.jobs, notice);
-  put_err(notice);
+  put_err(lint::message_out(cs, notice));
   lint::check_in_order(plan.targets, plan.made, opt.write_log, jobs, report, report_file, opt.whole);
   reporter->finish();
   for (std::size_t g = 0; g < shared.size(); ++g)
     put_err(lint::shared_log_notice(shared[g], holder[g] ? &*holder[g] : nullptr, cs));
   if (const std::string trouble = reporter->finish_error(); !trouble.empty()) {
-    put_err("eck-lint: " + lint::host_out(trouble, cs) + "\n");
+    say(cs, "%s", {lint::host_out(trouble, cs)});
     status = 2;
   }
-  if (counts.files + counts.unreadable > 1) put_err(counts.line());
+  if (counts.files + counts.unreadable > 1) put_err(lint::message_out(cs, counts.line()));
   if (std::fflush(out) != 0 || std::ferror(out)) {
-    put_err(opt.output ? "eck-lint: cannot write " + lint::host_out(*opt.output, cs) + "\n"
-                       : std::string("eck-lint: cannot write the standard output\n"));
+    if (opt.output)
+      say(cs, _("cannot write %s"), {lint::host_out(*opt.output, cs)});
+    else
+      say(cs, _("cannot write the standard output"));
     return 2;
   }
   // A log the run wrote (NAME.log for NAME.eds) replaces a report of that
@@ -298,13 +307,13 @@ int main(int argc, char** host_argv) {
   if (opened_known) {
     platform::FileFacts now;
     if (platform::file_facts(AT_FDCWD, *opt.output, true, now) != 0 || !platform::same_file(now, opened)) {
-      put_err("eck-lint: " + lint::host_out(*opt.output, cs) +
-              ": the report was replaced by a log of the same name; name the report otherwise or use --no-log\n");
+      say(cs, _("%s: the report was replaced by a log of the same name; name the report otherwise or use --no-log"),
+          {lint::host_out(*opt.output, cs)});
       return 2;
     }
   }
   if (out_file && std::fclose(out_file.release()) != 0) {
-    put_err("eck-lint: cannot write " + lint::host_out(*opt.output, cs) + "\n");
+    say(cs, _("cannot write %s"), {lint::host_out(*opt.output, cs)});
     return 2;
   }
   return status;

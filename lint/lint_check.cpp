@@ -13,6 +13,7 @@
 #include "platform/host_services.h"
 #include "platform/services.h"
 #include "platform/textfile.h"
+#include "platform/translate.h"
 #include "src/sn_chk.h"
 #include "src/sn_main.h"
 
@@ -210,7 +211,7 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
   if (int error = impl_->enter(target.dir); error != 0)
     return unreadable_report(target.path(), std::strerror(error));
   if (target.sys_name.size() >= eck::kNameSize)
-    return unreadable_report(target.path(), "the file name is too long");
+    return unreadable_report(target.path(), N_("the file name is too long"));
   FileReport report;
   report.path = target.path();
   // The names of the file's listing decide how its name, and its log's,
@@ -243,7 +244,7 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
     const std::span<const char> bytes = cm->ds_bytes.bytes();
     report.not_shift_jis = looks_like_utf8({bytes.data(), bytes.size()});
   } else if (loaded != Load::TooLarge || !stream_encoding(target.sys_name, report.not_shift_jis)) {
-    return unreadable_report(report.path, "cannot be read");
+    return unreadable_report(report.path, N_("cannot be read"));
   }
 
   Collector collector(report);
@@ -276,7 +277,7 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
   if (over_report) {
     report.log_failed = true;
     report.messages.emplace_back("Cannot open ErrorRecord.");
-    report.messages.emplace_back("no log written: its name is the report's");
+    report.messages.emplace_back(N_("no log written: its name is the report's"));
   }
   cm->cl_sink = nullptr;
   return report;

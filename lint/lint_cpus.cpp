@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/host_services.h"
+#include "platform/translate.h"
 
 namespace lint {
 
@@ -81,8 +82,8 @@ int worker_count(int requested, std::string& notice) {
   notice.clear();
   if (requested <= 0) return std::min(usable_processors(), kMaxJobs);
   if (requested > kMaxJobs) {
-    notice = "eck-lint: -j " + std::to_string(requested) + " is more than the " + std::to_string(kMaxJobs) +
-             " workers a run starts at most; " + std::to_string(kMaxJobs) + " are started\n";
+    notice = platform::fill(_("eck-lint: -j %1$s is more than the %2$s workers a run starts at most; %2$s are started\n"),
+                            {std::to_string(requested), std::to_string(kMaxJobs)});
     return kMaxJobs;
   }
   return requested;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "lint/lint_codes.h"
+#include "platform/translate.h"
 
 namespace lint {
 
@@ -168,10 +169,10 @@ std::vector<Fix> find_fixes(std::string_view bytes, const FileReport& whole) {
     if (code == "E202" && at == 3) {
       // The unit count in full-width digits.
       fix = digits_fix(bytes, ls[2], 1);
-      if (fix) fix->what = "the unit count in half-width digits";
+      if (fix) fix->what = N_("the unit count in half-width digits");
     } else if (code == "E402" && at >= 1 && at <= count) {
       fix = digits_fix(bytes, ls[at - 1], 2);
-      if (fix) fix->what = "the code line in half-width digits";
+      if (fix) fix->what = N_("the code line in half-width digits");
     } else if ((code == "E301" || code == "E302") && f.reached && units >= 1 && count >= 2) {
       // Line 2 declares the number of whole records the file holds, when
       // every line after the header belongs to one.
@@ -194,7 +195,7 @@ std::vector<Fix> find_fixes(std::string_view bytes, const FileReport& whole) {
         Fix x;
         x.begin = ls[f.place - 2].end;
         x.end = ls[count - 1].end;
-        x.what = "the empty lines after the last record removed";
+        x.what = N_("the empty lines after the last record removed");
         fix = x;
       }
     } else if (code == "E723" && at >= 4 && at <= count && !has_finding(whole, at - 3, {"E401", "E402", "E403"})) {
@@ -213,7 +214,7 @@ std::vector<Fix> find_fixes(std::string_view bytes, const FileReport& whole) {
           Fix x;
           x.begin = x.end = ls[at - 1].begin + t.back().end - 1;
           x.bytes = " ";
-          x.what = "the end mark parted from the last word";
+          x.what = N_("the end mark parted from the last word");
           fix = x;
         }
       }

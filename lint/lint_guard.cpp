@@ -10,6 +10,7 @@
 #include "lint/lint_paths.h"
 #include "platform/host_services.h"
 #include "platform/names.h"
+#include "platform/translate.h"
 #include "src/sn_chk.h"
 
 namespace lint {
@@ -66,12 +67,14 @@ std::string log_refusal(const std::vector<Target>& targets, const std::optional<
     if (platform::file_facts(AT_FDCWD, in_directory(t.dir, log), true, f) != 0) continue;  // a new log
     if (own[i] == identity(f)) continue;  // the check refuses its own data file
     const std::string log_path = t.prefix + log;
-    const std::string tail = ", and the log of " + host_out(t.path(), cs) +
-                             " would be written over it; nothing was checked (rename one of them or use --no-log)\n";
+    const char* what = nullptr;
     if (stdin_file && platform::same_file(*stdin_file, f))
-      refusal += "eck-lint: " + host_out(log_path, cs) + ": is the data file read on standard input" + tail;
+      what = _("eck-lint: %1$s: is the data file read on standard input, and the log of %2$s would be written "
+               "over it; nothing was checked (rename one of them or use --no-log)\n");
     else if (target_of.contains(identity(f)))
-      refusal += "eck-lint: " + host_out(log_path, cs) + ": is a data file to check" + tail;
+      what = _("eck-lint: %1$s: is a data file to check, and the log of %2$s would be written over it; nothing "
+               "was checked (rename one of them or use --no-log)\n");
+    if (what) refusal += message_out(cs, what, {host_out(log_path, cs), host_out(t.path(), cs)});
   }
   return refusal;
 }
@@ -107,27 +110,37 @@ std::vector<SharedLog> shared_logs(const std::vector<Target>& targets) {
 }
 
 std::string shared_log_notice(const SharedLog& shared, const std::string* holder, Charset cs) {
+  // Translators: what parts the names of a list of files, and what comes
+  // before the last of them.
+  const std::string_view comma = _(", "), last = _(" and ");
   std::string list;
   for (std::size_t k = 0; k < shared.files.size(); ++k)
-    list += (k == 0 ? "" : k + 1 == shared.files.size() ? " and " : ", ") + host_out(shared.files[k], cs);
-  return "eck-lint: " + list + " share the log " + host_out(shared.log, cs) +
-         (holder ? "; it holds the findings of " + host_out(*holder, cs) + ", the last of them checked with findings\n"
-                 : "; none of them had findings to write in it\n");
+    list += (k == 0 ? "" : message_out(cs, k + 1 == shared.files.size() ? last : comma)) +
+            host_out(shared.files[k], cs);
+  if (holder)
+    return message_out(cs,
+                       _("eck-lint: %1$s share the log %2$s; it holds the findings of %3$s, the last of them checked "
+                         "with findings\n"),
+                       {list, host_out(shared.log, cs), host_out(*holder, cs)});
+  return message_out(cs, _("eck-lint: %1$s share the log %2$s; none of them had findings to write in it\n"),
+                     {list, host_out(shared.log, cs)});
 }
 
 std::string output_refusal(const std::string& output, const std::vector<Target>& targets,
                            const std::optional<platform::FileFacts>& stdin_file, Charset cs) {
-  const std::string head = "eck-lint: " + host_out(output, cs) + ": ";
-  const std::string tail = "; the report is not written over it\n";
-  if (among_targets(output, targets)) return head + "is a data file to check" + tail;
+  const std::string name = host_out(output, cs);
+  auto refused = [&](const char* why) { return message_out(cs, why, {name}); };
+  if (among_targets(output, targets))
+    return refused(_("eck-lint: %s: is a data file to check; the report is not written over it\n"));
   platform::FileFacts f;
   if (platform::file_facts(AT_FDCWD, output, true, f) != 0) return {};  // a new file loses nothing
-  if (stdin_file && platform::same_file(*stdin_file, f)) return head + "is the data file read on standard input" + tail;
+  if (stdin_file && platform::same_file(*stdin_file, f))
+    return refused(_("eck-lint: %s: is the data file read on standard input; the report is not written over it\n"));
   // A data file by its own name or by the name a link there leads to.
   std::error_code ec;
   const std::filesystem::path real = std::filesystem::canonical(platform::host_path(output), ec);
   if (is_data_file_name(output) || (!ec && is_data_file_name(platform::host_string(real.filename()))))
-    return head + "is a data file" + tail;
+    return refused(_("eck-lint: %s: is a data file; the report is not written over it\n"));
   return {};
 }
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/translate.h"
+
 namespace lint {
 
 namespace {
@@ -93,8 +95,8 @@ std::string long_option_error(std::string_view word) {
   for (const option* o = kLong; o->name; ++o)
     if (std::string_view(o->name).starts_with(name)) matches += std::string(" --") + o->name;
   if (!name.empty() && matches.find(' ', 1) != std::string::npos)
-    return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + matches;
-  return "unknown option '" + std::string(word) + "'";
+    return platform::fill(_("option '--%s' is ambiguous; possibilities:%s"), {name, matches});
+  return platform::fill(_("unknown option '%s'"), {word});
 }
 
 }  // namespace
@@ -138,19 +140,19 @@ ParseResult parse_options(std::span<const char* const> args) {
         break;
       case kFormat:
         if (!parse_format(value, o.format)) {
-          r.error = "--format takes text, json, gcc, github or sarif, as --format=gcc";
+          r.error = _("--format takes text, json, gcc, github or sarif, as --format=gcc");
           return r;
         }
         break;
       case 'j':
         if (!parse_jobs(value, o.jobs)) {
-          r.error = "--jobs takes a number of at least 1, as --jobs=4 or -j 4";
+          r.error = _("--jobs takes a number of at least 1, as --jobs=4 or -j 4");
           return r;
         }
         break;
       case 'o':
         if (value.empty()) {
-          r.error = "--output takes the name of a file";
+          r.error = _("--output takes the name of a file");
           return r;
         }
         o.output = std::string(value);
@@ -162,7 +164,7 @@ ParseResult parse_options(std::span<const char* const> args) {
         } else if (charset_named(value, cs)) {
           o.encoding = cs;
         } else {
-          r.error = "--encoding takes utf-8, shift-jis, euc-jp or locale";
+          r.error = _("--encoding takes utf-8, shift-jis, euc-jp or locale");
           return r;
         }
         break;
@@ -174,7 +176,7 @@ ParseResult parse_options(std::span<const char* const> args) {
         } else if (charset_named(value, cs) && cs != Charset::EucJp) {
           o.input_encoding = cs == Charset::Utf8 ? InputEncoding::Utf8 : InputEncoding::ShiftJis;
         } else {
-          r.error = "--input-encoding takes shift-jis, utf-8 or auto";
+          r.error = _("--input-encoding takes shift-jis, utf-8 or auto");
           return r;
         }
         break;
@@ -204,13 +206,13 @@ ParseResult parse_options(std::span<const char* const> args) {
         if (!r.error.empty()) return r;
         break;
       case ':':
-        r.error = (optopt >= 256 || optopt == 0) ? "option '" + std::string(argv[optind - 1]) + "' needs a value"
-                                                 : std::string("option -") + static_cast<char>(optopt) +
-                                                       " needs a value";
+        r.error = (optopt >= 256 || optopt == 0)
+                      ? platform::fill(_("option '%s' needs a value"), {argv[optind - 1]})
+                      : platform::fill(_("option -%s needs a value"), {std::string(1, static_cast<char>(optopt))});
         return r;
       default:  // '?'
         if (optopt != 0)
-          r.error = std::string("unknown option -") + static_cast<char>(optopt);
+          r.error = platform::fill(_("unknown option -%s"), {std::string(1, static_cast<char>(optopt))});
         else
           r.error = long_option_error(argv[optind - 1]);
         return r;
@@ -221,7 +223,7 @@ ParseResult parse_options(std::span<const char* const> args) {
 }
 
 std::string usage_text() {
-  return "Usage: eck-lint [OPTION]... [PATH]...\n"
+  return _("Usage: eck-lint [OPTION]... [PATH]...\n"
          "Check exercise data files (*.eds) as eck does, without a screen.\n"
          "A PATH is a data file or a directory, whose data files are all checked;\n"
          "- is standard input. With no PATH the current directory is checked.\n"
@@ -262,7 +264,7 @@ std::string usage_text() {
          "\n"
          "Exit status: 0 when no file has errors, 1 when some file has errors\n"
          "(or warnings, with --strict), 2 on a usage error, when a path cannot be\n"
-         "read or when a path holds no data file.\n";
+         "read or when a path holds no data file.\n");
 }
 
 }  // namespace lint

@@ -10,6 +10,7 @@
 #include "platform/host_services.h"
 #include "platform/names.h"
 #include "platform/safe_write.h"
+#include "platform/translate.h"
 #include "src/sn_dat.h"
 
 namespace lint {
@@ -122,7 +123,7 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   // A pipe or a device could block the check or give other bytes to each
   // pass; only what eck's menu would list is checked.
   if (!std::filesystem::is_regular_file(st)) {
-    out.unreadable.push_back({path, "not an ordinary file"});
+    out.unreadable.push_back({path, N_("not an ordinary file")});
     return out;
   }
   std::size_t slash = path.find_last_of(platform::path_separators());
@@ -162,7 +163,7 @@ Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool name
   for (const std::string& path : paths) {
     if (path == "-") {
       if (stdin_taken) {
-        plan.error = "standard input (-) can be named only once";
+        plan.error = _("standard input (-) can be named only once");
         return plan;
       }
       stdin_taken = true;
@@ -174,7 +175,7 @@ Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool name
       plan.made.emplace_back(plan.targets.size(), unreadable_report(u.path, u.error));
     if (e.nested) plan.nested.push_back(path);
     if (named && e.unreadable.empty() && e.targets.empty())
-      plan.made.emplace_back(plan.targets.size(), unreadable_report(path, "no data file (*.eds) here"));
+      plan.made.emplace_back(plan.targets.size(), unreadable_report(path, N_("no data file (*.eds) here")));
     for (Target& t : e.targets) plan.targets.push_back(std::move(t));
   }
   return plan;

@@ -10,6 +10,7 @@
 
 #include "platform/charset.h"
 #include "platform/text_out.h"
+#include "platform/translate.h"
 
 namespace lint {
 
@@ -91,12 +92,13 @@ std::string error_lines(const FileReport& r, Charset cs, bool with_utf8_warning)
   // Most files have nothing to say here, and their path is not converted.
   const bool warn_utf8 = r.warns_utf8() && with_utf8_warning;
   if (r.messages.empty() && !warn_utf8 && r.readable) return {};
-  std::string head = "eck-lint: " + host_out(r.path, cs) + ": ";
+  const std::string head = "eck-lint: " + host_out(r.path, cs) + ": ";
   std::string s;
-  for (const std::string& m : r.messages) s += head + host_out(m, cs) + "\n";
+  // The messages as the report holds them, in the user's language here.
+  for (const std::string& m : r.messages) s += head + host_out(_(m.c_str()), cs) + "\n";
   if (warn_utf8)
     s += head + "warning: " + host_out(utf8_warning(r.path), cs) + " [" + std::string(utf8_rule().code) + "]\n";
-  if (!r.readable && r.messages.empty()) s += head + "cannot be read\n";
+  if (!r.readable && r.messages.empty()) s += head + message_out(cs, _("cannot be read")) + "\n";
   return s;
 }
 
@@ -351,10 +353,18 @@ void RunCounts::add(const FileReport& r) {
 }
 
 std::string RunCounts::line() const {
-  auto count = [](int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
-  std::string s = "eck-lint: " + count(files, "file", "files") + " checked, " + std::to_string(with_errors) +
-                  " with errors, " + count(errors, "error", "errors") + ", " + count(warnings, "warning", "warnings");
-  if (unreadable > 0) s += ", " + count(unreadable, "path", "paths") + " not checked";
+  auto count = [](const char* form, int n) { return platform::fill(form, {std::to_string(n)}); };
+  auto many = [](int n) { return static_cast<unsigned long>(n); };
+  // Translators: what parts the counts of the run's summary line.
+  const std::string comma = _(", ");
+  std::string s = "eck-lint: " +
+                  count(platform::translate_plural("%s file checked", "%s files checked", many(files)), files) +
+                  comma + count(_("%s with errors"), with_errors) + comma +
+                  count(platform::translate_plural("%s error", "%s errors", many(errors)), errors) + comma +
+                  count(platform::translate_plural("%s warning", "%s warnings", many(warnings)), warnings);
+  if (unreadable > 0)
+    s += comma +
+         count(platform::translate_plural("%s path not checked", "%s paths not checked", many(unreadable)), unreadable);
   return s + "\n";
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "lint/lint_codes.h"
+#include "platform/translate.h"
 
 namespace lint {
 
@@ -33,10 +34,10 @@ std::string add_codes(std::string_view option, std::string_view value, std::vect
     for (char& c : word)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (word.empty())
-      return "--" + std::string(option) + " takes finding codes or their beginnings, parted by commas, as --" +
-             std::string(option) + "=W3,E502";
+      return platform::fill(_("--%1$s takes finding codes or their beginnings, parted by commas, as --%1$s=W3,E502"),
+                            {option});
     if (!known_prefix(word))
-      return "--" + std::string(option) + ": no finding code is or begins with '" + std::string(value.substr(start, comma - start)) + "'";
+      return platform::fill(_("--%s: no finding code is or begins with '%s'"), {option, value.substr(start, comma - start)});
     list.push_back(std::move(word));
     if (comma == value.size()) return "";
     start = comma + 1;

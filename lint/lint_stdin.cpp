@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "lint/lint_stdin.h"
+#include "platform/translate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +45,7 @@ FileReport check_stdin(const std::string& name, InputEncoding encoding, bool who
   errno = 0;
   const Copy copied = read_stdin(bytes);
   if (copied == Copy::TooLarge)
-    return unreadable_report(name, "standard input holds more than 16 MiB, more than any data file; not checked");
+    return unreadable_report(name, N_("standard input holds more than 16 MiB, more than any data file; not checked"));
   if (copied == Copy::Failed)
     return unreadable_report(name, std::string("cannot read standard input: ") + std::strerror(errno ? errno : EIO));
   return check_text(bytes, encoding, name, whole);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/translate.h"
 #include "platform/sjis.h"
 
 namespace lint {
@@ -257,5 +258,19 @@ std::string host_out(std::string_view host_bytes, Charset cs) {
 
 std::string json_from_shift_jis(std::string_view sjis) { return json_literal(decode_shift_jis(sjis)); }
 std::string json_from_host(std::string_view host_bytes) { return json_literal(decode_utf8(host_bytes)); }
+
+std::string message_out(Charset cs, std::string_view format, std::initializer_list<std::string_view> texts) {
+  // The message's own text goes out whole, each of its lines made safe as
+  // a name is; what fills its places is in cs already.
+  std::string own;
+  for (std::size_t at = 0; at <= format.size();) {
+    std::size_t nl = format.find('\n', at);
+    if (nl == std::string_view::npos) nl = format.size();
+    own += host_out(format.substr(at, nl - at), cs);
+    if (nl < format.size()) own += '\n';
+    at = nl + 1;
+  }
+  return platform::fill(own, texts);
+}
 
 }  // namespace lint

@@ -3,6 +3,7 @@
 // path bytes, made safe for a terminal, a pipe or a JSON document.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,10 @@ bool looks_like_utf8(std::string_view bytes);
 // The host's names are UTF-8, as the platform takes them.
 std::string shift_jis_out(std::string_view sjis, Charset cs);
 std::string host_out(std::string_view host_bytes, Charset cs);
+
+// One of eck-lint's own messages, translated (UTF-8, line ends and all), in
+// cs, with its places (platform::fill) filled by texts already in cs.
+std::string message_out(Charset cs, std::string_view format, std::initializer_list<std::string_view> texts = {});
 
 // A JSON string literal with its quotes. Control characters are \u escapes;
 // a byte that forms no character is the lone surrogate \udcNN (U+DC00 plus

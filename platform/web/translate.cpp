@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// The page shows its own texts in the browser's language by a table of its
+// own script; what the programs' shared code writes in the page goes to the
+// browser's console, in English.
+#include "platform/translate.h"
+
+namespace platform {
+
+void start_translation() {}
+const char* translate(const char* english) { return english; }
+const char* translate_plural(const char* one, const char* many, unsigned long n) { return n == 1 ? one : many; }
+
+}  // namespace platform

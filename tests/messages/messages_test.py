@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The programs' own messages are Japanese where the locale's language is
+Japanese and English otherwise, by the catalog of the build; a program that
+finds no catalog, or a damaged one, speaks English. The check's own texts
+are the same in every language.
+
+The Japanese locales are made into a directory of the test (LOCPATH) by
+localedef from Debian's locales package; without it the test is skipped.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ECK_LINT = os.environ["ECK_LINT"]
+LOCALEDIR = os.environ.get("ECK_LOCALEDIR", "")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+# A drill whose line 2 declares two problems but holds one.
+DRILL = ("コメント\r\n練習 2\r\n1\r\n単元\r\n1 0\r\n問い\r\nあ　い\r\n@あ\r\n説明\r\n").encode("cp932")
+
+
+def locale_env(**settings):
+    env = {k: v for k, v in os.environ.items() if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE"))}
+    env.update(settings)
+    return env
+
+
+class Messages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="eck-messages-")
+        cls.locales = os.path.join(cls.work, "locales")
+        os.mkdir(cls.locales)
+        for charmap, name in (("UTF-8", "ja_JP.UTF-8"), ("EUC-JP", "ja_JP.EUC-JP")):
+            subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", charmap,
+                            os.path.join(cls.locales, name)], capture_output=True)
+            if not os.path.isfile(os.path.join(cls.locales, name, "LC_CTYPE")):
+                shutil.rmtree(cls.work)
+                raise unittest.SkipTest("localedef made no " + name + " locale (Debian package locales)")
+        cls.drills = os.path.join(cls.work, "drills")
+        os.mkdir(cls.drills)
+        for name in ("a.eds", "b.eds"):
+            with open(os.path.join(cls.drills, name), "wb") as f:
+                f.write(DRILL)
+        os.mkdir(os.path.join(cls.work, "empty"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def env(self, **settings):
+        return locale_env(LOCPATH=self.locales, **settings)
+
+    def run_program(self, program, args, env, cwd=None):
+        return subprocess.run([program, *args], env=env, cwd=cwd or self.drills, capture_output=True, timeout=60)
+
+    JAPANESE = {"LANG": "ja_JP.UTF-8"}
+    ENGLISH = {"LANG": "C.UTF-8"}
+
+    def test_lint_help_in_the_locales_language(self):
+        ja = self.run_program(ECK_LINT, ["--help"], self.env(**self.JAPANESE))
+        en = self.run_program(ECK_LINT, ["--help"], self.env(**self.ENGLISH))
+        self.assertEqual((ja.returncode, en.returncode), (0, 0))
+        self.assertTrue(ja.stdout.decode().startswith("使い方: eck-lint [オプション]... [パス]...\n"), ja.stdout.decode())
+        self.assertIn("終了ステータス: ", ja.stdout.decode())
+        self.assertTrue(en.stdout.decode().startswith("Usage: eck-lint [OPTION]... [PATH]...\n"))
+        self.assertNotIn("使い方", en.stdout.decode())
+
+    def test_lint_notice_and_summary_while_the_findings_stay(self):
+        args = ["--no-log", "-j", "500", "a.eds", "b.eds", "missing.eds"]
+        ja = self.run_program(ECK_LINT, args, self.env(**self.JAPANESE))
+        en = self.run_program(ECK_LINT, args, self.env(**self.ENGLISH))
+        self.assertEqual((ja.returncode, en.returncode), (2, 2))
+        ja_err, en_err = ja.stderr.decode(), en.stderr.decode()
+        self.assertIn("eck-lint: -j 500 は、一度に動かせる上限 64 を超えています。64 で動かします\n", ja_err)
+        self.assertIn("eck-lint: -j 500 is more than the 64 workers a run starts at most; 64 are started\n", en_err)
+        self.assertTrue(ja_err.endswith(
+            "eck-lint: 2 個のファイルをチェック、うちエラーのあるもの 2 個、エラー 2 件、警告 0 件、"
+            "チェックできなかったパス 1 個\n"), ja_err)
+        self.assertTrue(en_err.endswith("eck-lint: 2 files checked, 2 with errors, 2 errors, 0 warnings, "
+                                        "1 path not checked\n"), en_err)
+        # The findings are the check's own texts, the same in both.
+        self.assertEqual(ja.stdout, en.stdout)
+        self.assertIn("a.eds:", ja.stdout.decode())
+
+    def test_lint_usage_error_and_the_settings_gettext_reads(self):
+        cases = [
+            ({"LANG": "ja_JP.UTF-8"}, True),
+            ({"LC_ALL": "ja_JP.UTF-8", "LANG": "C.UTF-8"}, True),
+            ({"LC_MESSAGES": "ja_JP.UTF-8", "LANG": "C.UTF-8"}, True),
+            ({"LANG": "C.UTF-8", "LANGUAGE": "ja"}, True),
+            # LANGUAGE counts for nothing in the C locale; LC_ALL outweighs LANG.
+            ({"LC_ALL": "C", "LANGUAGE": "ja"}, False),
+            ({"LC_ALL": "C.UTF-8", "LANG": "ja_JP.UTF-8"}, False),
+            ({"LANG": "ja_JP.UTF-8", "LANGUAGE": "en"}, False),
+            ({}, False),
+        ]
+        for settings, japanese in cases:
+            with self.subTest(settings=settings):
+                r = self.run_program(ECK_LINT, ["--jobs=0"], self.env(**settings))
+                self.assertEqual(r.returncode, 2)
+                want = ("eck-lint: --jobs には 1 以上の数を付けます (例: --jobs=4 や -j 4)\n"
+                        "詳しくは 'eck-lint --help' を見てください。\n" if japanese else
+                        "eck-lint: --jobs takes a number of at least 1, as --jobs=4 or -j 4\n"
+                        "Try 'eck-lint --help' for more information.\n")
+                self.assertEqual(r.stderr.decode(), want)
+
+    def test_lint_messages_in_an_euc_jp_locale(self):
+        r = self.run_program(ECK_LINT, ["empty"], self.env(LANG="ja_JP.EUC-JP"), cwd=self.work)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr, "eck-lint: empty: ここにはデータファイル (*.eds) がありません\n".encode("euc_jp"))
+
+    def copied_lint(self, catalog):
+        """eck-lint alone in a directory of its own, where the catalog beside
+        it is the bytes given (None: no catalog there)."""
+        if os.path.isfile(os.path.join(LOCALEDIR, "ja", "LC_MESSAGES", "eck.mo")):
+            self.skipTest("a catalog is installed in " + LOCALEDIR + ", which the program would find")
+        root = tempfile.mkdtemp(dir=self.work)
+        os.mkdir(os.path.join(root, "bin"))
+        program = os.path.join(root, "bin", "eck-lint")
+        shutil.copy(ECK_LINT, program)
+        if catalog is not None:
+            os.makedirs(os.path.join(root, "share", "locale", "ja", "LC_MESSAGES"))
+            with open(os.path.join(root, "share", "locale", "ja", "LC_MESSAGES", "eck.mo"), "wb") as f:
+                f.write(catalog)
+        return program
+
+    def test_lint_without_its_catalog_speaks_english(self):
+        for name, catalog in (("none", None), ("damaged", b"\xde\x12\x04\x95" + b"\xff" * 40), ("empty", b"")):
+            with self.subTest(catalog=name):
+                program = self.copied_lint(catalog)
+                r = self.run_program(program, ["--no-log", "a.eds", "b.eds"], self.env(**self.JAPANESE))
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stderr.decode().endswith("eck-lint: 2 files checked, 2 with errors, 2 errors, "
+                                                           "0 warnings\n"), r.stderr.decode())
+
+    def test_a_copy_of_the_program_finds_the_catalog_beside_it(self):
+        # bin/../share/locale, as an installation lays it out.
+        with open(os.path.join(os.path.dirname(ECK_LINT), "..", "share", "locale", "ja", "LC_MESSAGES", "eck.mo"),
+                  "rb") as f:
+            program = self.copied_lint(f.read())
+        r = self.run_program(program, ["--jobs=0"], self.env(**self.JAPANESE))
+        self.assertIn("--jobs には 1 以上の数を付けます", r.stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
