@@ -25,6 +25,9 @@ void clrscr() {
 void mark_choice(int x, int y) {
   if (services().console) services().console->mark_choice(x, y);
 }
+void offer_choices(const ChoiceList& list) {
+  if (services().console) services().console->offer_choices(list);
+}
 bool console_discards() {
   const Console* console = services().console;
   return console == nullptr || console->discards();

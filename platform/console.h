@@ -8,6 +8,13 @@
 
 namespace platform {
 
+// The places of the choices of a list: the first at column x, row y, each
+// next one dx columns and dy rows further on, count of them.
+struct ChoiceList {
+  int x = 0, y = 0, dx = 0, dy = 0, count = 0;
+  bool operator==(const ChoiceList&) const = default;
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -30,6 +37,10 @@ class Console {
   // waits for keys. A host may rest its own cursor there, where the user's
   // eye and a screen reader follow it; by default nothing happens.
   virtual void mark_choice(int /*x*/, int /*y*/) {}
+  // The choices of a list that begins to wait for keys, and an empty list
+  // (a count of 0) once it has taken its choice. A host may offer them in a
+  // form of its own besides the screen; by default nothing happens.
+  virtual void offer_choices(const ChoiceList& /*list*/) {}
   // True for a console that keeps nothing written to it: nothing need be
   // drawn for it.
   virtual bool discards() const { return false; }
@@ -52,6 +63,7 @@ void flush();
 void gotoxy(int x, int y);
 void clrscr();
 void mark_choice(int x, int y);
+void offer_choices(const ChoiceList& list);
 // True when the installed console keeps nothing, or none is installed: what
 // would be drawn can be left out.
 bool console_discards();

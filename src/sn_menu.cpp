@@ -193,6 +193,7 @@ void Scan::set(int x, int y, int dx, int dy, int count) {
 
 int Scan::kscan() {
   sc_done = 0;
+  platform::offer_choices({sc_x, sc_y, sc_dx, sc_dy, sc_count});
   while (sc_done == 0) {
     tag();
     const int scan = NoWaitKey().get();
@@ -203,6 +204,7 @@ int Scan::kscan() {
       sc_cursor = static_cast<int16_t>(sc_count - 1);
     }
   }
+  platform::offer_choices({});
   return sc_cursor;
 }
 

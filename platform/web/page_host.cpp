@@ -28,6 +28,10 @@ EM_JS(void, page_draw, (const std::uint32_t* cells, int cursor_x, int cursor_y, 
   Module.page.draw(HEAPU32.subarray(cells >> 2, (cells >> 2) + 2000), cursor_x, cursor_y, cursor_hidden, bells);
 });
 EM_JS(void, page_mark_choice, (int x, int y), { Module.page.markChoice(x, y); });
+// The choices of the list that waits, offered to a finger too; a count of 0
+// when none waits.
+EM_JS(void, page_offer_choices, (int x, int y, int dx, int dy, int count),
+      { Module.page.offerChoices(x, y, dx, dy, count); });
 // Takes the file's bytes afresh from the picked folder into the module's copy.
 EM_ASYNC_JS(void, page_refresh, (const char* name), { await Module.page.refresh(UTF8ToString(name)); });
 // Gives a file just written back to the folder: the reason it could not be,
@@ -85,6 +89,9 @@ class PageTerminal : public ScreenConsole, public Keyboard {
   void mark_choice(int x, int y) override {
     mark_ = y;
     page_mark_choice(x, y);
+  }
+  void offer_choices(const ChoiceList& list) override {
+    page_offer_choices(list.x, list.y, list.dx, list.dy, list.count);
   }
 
   KeyData wait_key() override {

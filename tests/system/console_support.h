@@ -45,6 +45,7 @@ class StreamConsole : public platform::ScreenConsole {
   void gotoxy(int x, int y) override;
   void clrscr() override;
   void mark_choice(int x, int y) override { marks.push_back({x, y}); }
+  void offer_choices(const platform::ChoiceList& list) override { offers.push_back(list); }
 
   struct Mark {
     int x, y;
@@ -52,6 +53,7 @@ class StreamConsole : public platform::ScreenConsole {
   };
   std::string stream;
   std::vector<Mark> marks;
+  std::vector<platform::ChoiceList> offers;
 };
 
 // A scripted keyboard that keeps the screen as it stood each time a key was

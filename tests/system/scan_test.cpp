@@ -148,7 +148,10 @@ TEST_F(ScanTest, MarkersStandByTheStepsOfTheList) {
   EXPECT_EQ(colour(18, 3), 11);
 }
 
-TEST_F(ScanTest, TheConsoleIsToldWhereTheMarkedChoiceStandsEachTimeItIsDrawn) {
+// The console is told of the list as it begins to wait and once it has its
+// choice, whatever key took it, and where the marked choice stands each time
+// it is drawn.
+TEST_F(ScanTest, TheConsoleIsToldOfTheListAndWhereTheMarkedChoiceStands) {
   using Mark = StreamConsole::Mark;
   struct Case {
     int x, y, dx, dy, count, cursor;
@@ -163,12 +166,15 @@ TEST_F(ScanTest, TheConsoleIsToldWhereTheMarkedChoiceStandsEachTimeItIsDrawn) {
   };
   for (const Case& c : cases) {
     console_.marks.clear();
+    console_.offers.clear();
     for (int key : c.keys) keyboard_.push(key);
     Scan scan;
     scan.sc_cursor = static_cast<int16_t>(c.cursor);
     scan.set(c.x, c.y, c.dx, c.dy, c.count);
     scan.kscan();
     EXPECT_EQ(console_.marks, c.marks) << "list at " << c.x << "," << c.y << ", " << c.keys.size() << " keys";
+    const std::vector<platform::ChoiceList> offers = {{c.x, c.y, c.dx, c.dy, c.count}, {}};
+    EXPECT_EQ(console_.offers, offers) << "list at " << c.x << "," << c.y;
   }
 }
 

@@ -20,9 +20,12 @@
 //    folder;
 //  - keyboard use, axe-core on every view and the accessibility tree, a
 //    phone's sizes and touches, copying a selection, a drop of files;
-//  - pictures of the check screen for the README (ECK_SCREENSHOT, and a
-//    phone's, ECK_PHONE_SCREENSHOT).
-// Environment: ECK_HTML, LINUX_SCREENS, ECK_LINT, ECK_SOURCE_DIR.
+//  - pictures of the check screen on a laptop and on a phone, written to
+//    ECK_SCREENSHOT and ECK_PHONE_SCREENSHOT (the build directory's; the
+//    README's are made again on demand by ./dev screenshots).
+// Environment: ECK_HTML, ECK_SOURCE_DIR; LINUX_SCREENS and ECK_LINT for the
+// cases that compare with them. A case's name, or part of it, as the one
+// argument runs only the cases it names.
 'use strict';
 const assert = require('node:assert/strict');
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -38,8 +41,8 @@ const env = (name) => {
   return v;
 };
 const HTML = env('ECK_HTML');
-const LINUX_SCREENS = env('LINUX_SCREENS');
-const ECK_LINT = env('ECK_LINT');
+const LINUX_SCREENS = () => env('LINUX_SCREENS');
+const ECK_LINT = () => env('ECK_LINT');
 const SOURCE = env('ECK_SOURCE_DIR');
 const COVERED = 2 ** 31, WIDE = 1 << 29, CODE = 0x1FFFFF;
 
@@ -48,9 +51,8 @@ process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // A fresh copy of the bundled examples.
 let copies = 0;
-function examples() {
-  const dir = path.join(scratch, 'examples' + ++copies);
-  fs.mkdirSync(dir);
+function examples(dir = path.join(scratch, 'examples' + ++copies)) {
+  fs.mkdirSync(dir, { recursive: true });
   for (const name of fs.readdirSync(path.join(SOURCE, 'examples'))) {
     if (/\.(eds|sys)$/i.test(name)) fs.copyFileSync(path.join(SOURCE, 'examples', name), path.join(dir, name));
   }
@@ -146,12 +148,12 @@ async function giveFolder(page, dir) {
 }
 
 function linuxRun(dir, keys) {
-  return JSON.parse(execFileSync(LINUX_SCREENS, [dir, ...keys], { maxBuffer: 64 << 20 }).toString());
+  return JSON.parse(execFileSync(LINUX_SCREENS(), [dir, ...keys], { maxBuffer: 64 << 20 }).toString());
 }
 
 function lint(dir, ...args) {
   try {
-    return execFileSync(ECK_LINT, args, { cwd: dir, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+    return execFileSync(ECK_LINT(), args, { cwd: dir, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
   } catch (e) {
     if (e.status === 1) return e.stdout;  // some file has errors
     throw e;
@@ -171,6 +173,17 @@ async function downloaded(dir, name) {
   return fs.readFileSync(file);
 }
 
+
+// axe-core's findings against WCAG 2.1 A and AA in the page as it stands,
+// none expected.
+const axeSource = () => fs.readFileSync(path.join(__dirname, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+async function axeClean(page, view) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: axeSource() });
+  const result = await page.evaluate(() => window.axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } }));
+  const found = result.violations.map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
+  assert.deepEqual(found, [], 'in the ' + view + ': ' + JSON.stringify(result.violations.map((v) => [v.id, v.nodes.slice(0, 2).map((n) => n.failureSummary)])));
+}
 
 // Enter at every wait until the editor opens (the first choice after a
 // check with errors starts it).
@@ -244,17 +257,31 @@ const tests = {
     assert.deepEqual(requests, [], 'the page asked for something besides itself');
     assert.deepEqual(errors, []);
 
-    if (process.env.ECK_SCREENSHOT) {
-      // The check screen of the run, drawn again in a page of its own size.
-      const shot = await openPage(browser);
-      await shot.page.setViewport({ width: 960, height: 660 });
-      await giveFolder(shot.page, examples());
-      await pressKeys(shot.page, [...TO_GENKAI, 'Enter', 'Enter']);
-      await waiting(shot.page);
-      await (await shot.page.$('#screen')).screenshot({ path: process.env.ECK_SCREENSHOT });
-      await shot.page.close();
-    }
     await page.close();
+  },
+
+  async 'pictures of the check screen on a laptop and on a phone'(browser) {
+    // A folder named as the README's readers know it.
+    const dir = examples(path.join(scratch, 'pictures', 'examples'));
+    // The check of genkai.eds at its findings, in a page of the screen's size.
+    const laptop = await openPage(browser);
+    await laptop.page.setViewport({ width: 960, height: 660 });
+    await giveFolder(laptop.page, dir);
+    await pressKeys(laptop.page, [...TO_GENKAI, 'Enter', 'Enter']);
+    await waiting(laptop.page);
+    assert.match((await gridText(laptop.page)).join('\n'), /データを修正して下さい/);
+    await (await laptop.page.$('#screen')).screenshot({ path: env('ECK_SCREENSHOT') });
+    // The menu on a phone held upright, its choices offered to a finger.
+    const phone = await openPage(browser, () => { delete window.showDirectoryPicker; });
+    await phone.page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    await giveFolder(phone.page, dir);
+    await waiting(phone.page);
+    assert.ok(await phone.page.$eval('#choices', (c) => c.childElementCount > 0), 'no choices offered');
+    await phone.page.screenshot({ path: env('ECK_PHONE_SCREENSHOT') });
+    for (const file of [env('ECK_SCREENSHOT'), env('ECK_PHONE_SCREENSHOT')]) assert.ok(fs.statSync(file).size > 10000, file);
+    assert.deepEqual([...laptop.errors, ...phone.errors], []);
+    await laptop.page.close();
+    await phone.page.close();
   },
 
   async 'taps take a choice and answer a prompt'(browser) {
@@ -433,7 +460,7 @@ const tests = {
     const sorted = await page.$$eval('#lint-list h3', (hs) => hs.map((h) => h.textContent));
     const byPath = new Map(report.files.map((f) => [f.path, f]));
     for (let i = 1; i < sorted.length; i++) assert.ok(errorsOf(byPath.get(sorted[i - 1])) >= errorsOf(byPath.get(sorted[i])), 'not sorted by findings: ' + sorted);
-    const run = spawnSync(ECK_LINT, ['--no-log', '-q', '.'], { cwd: dir });
+    const run = spawnSync(ECK_LINT(), ['--no-log', '-q', '.'], { cwd: dir });
     const summary = run.stderr.toString().trim().split('\n').pop();
     assert.match(summary, /^eck-lint: 10 files checked/);
     assert.equal(await page.$eval('#lint-summary', (e) => e.textContent), summary);
@@ -643,14 +670,7 @@ const tests = {
   async 'axe-core finds no WCAG 2.1 A or AA violation in any view'(browser) {
     const { page, errors } = await openPage(browser);
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-    const axe = fs.readFileSync(path.join(__dirname, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
-    const check = async (view) => {
-      if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: axe });
-      const result = await page.evaluate(() => window.axe.run(document, {
-        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } }));
-      const found = result.violations.map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
-      assert.deepEqual(found, [], 'in the ' + view + ': ' + JSON.stringify(result.violations.map((v) => [v.id, v.nodes.slice(0, 2).map((n) => n.failureSummary)])));
-    };
+    const check = (view) => axeClean(page, view);
     await check('page before a folder');
     await giveFolder(page, examples());
     await waiting(page);
@@ -692,59 +712,106 @@ const tests = {
     await page.close();
   },
 
-  async 'a phone: readable text, the whole screen in landscape, a one-line header'(browser) {
+  async 'a phone: readable text, the whole screen in landscape, a one-line header, choices a finger can take'(browser) {
     // A phone's browser, which has no folder picker.
     const { page, errors } = await openPage(browser, () => { delete window.showDirectoryPicker; });
-    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    const upright = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+    await page.setViewport(upright);
     assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'no touch screen emulated');
     const dir = examples();
     for (let i = 0; i < 30; i++) fs.writeFileSync(path.join(dir, `extra${i}.txt`), 'x');
     await giveFolder(page, dir);
     await waiting(page);
     const measure = () => page.evaluate(() => {
+      const box = (el) => { const r = el.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
       const span = document.querySelector('#grid .row span');
-      const screen = document.getElementById('screen').getBoundingClientRect();
-      return { font: parseFloat(getComputedStyle(span).fontSize), bottom: screen.bottom, right: screen.right,
-        header: document.getElementById('bar').getBoundingClientRect().height, height: innerHeight,
-        headerCut: document.getElementById('bar').scrollWidth > document.getElementById('bar').clientWidth };
+      const bar = document.getElementById('bar');
+      return { font: parseFloat(getComputedStyle(span).fontSize), screen: box(document.getElementById('screen')),
+        header: bar.getBoundingClientRect().height, headerCut: bar.scrollWidth > bar.clientWidth,
+        width: innerWidth, height: innerHeight,
+        keys: Array.from(document.querySelectorAll('#touch-keys button'), box),
+        list: box(document.getElementById('choices')),
+        choices: Array.from(document.querySelectorAll('#choices button'), (b) => ({ ...box(b), text: b.textContent,
+          current: b.getAttribute('aria-current') === 'true', style: getComputedStyle(b).visibility })) };
     });
+    const apart = (a, b) => a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left;
+    // Every choice of the menu is a target of 44 px or more, beside the
+    // screen and in the window, none over another; the first is marked.
+    const menu = [...fs.readdirSync(dir).filter((n) => n.endsWith('.eds')).sort(), '選択を中止して終了する。'];
+    const targets = (m, where) => {
+      assert.deepEqual(m.choices.map((c) => c.text.split(' ')[0]), menu, 'the choices ' + where);
+      assert.deepEqual(m.choices.map((c) => c.current), menu.map((_, i) => i === 0), 'the marked choice ' + where);
+      for (const [i, c] of m.choices.entries()) {
+        assert.ok(c.bottom - c.top >= 44 && c.right - c.left >= 44, `a choice of ${c.right - c.left}×${c.bottom - c.top} px ${where}`);
+        assert.ok(i === 0 || m.choices[i - 1].bottom <= c.top, 'two choices overlap ' + where);
+        assert.equal(c.style, 'visible');
+      }
+      assert.ok(m.list.left >= 0 && m.list.right <= m.width && m.list.bottom <= m.height, 'the choices leave the window ' + where + JSON.stringify(m.list));
+      assert.ok(apart(m.list, m.screen), 'the choices cover the screen ' + where);
+      for (const k of m.keys) assert.ok(k.bottom - k.top >= 44 && apart(k, m.list) && apart(k, m.screen), 'a key ' + where + ': ' + JSON.stringify(k));
+    };
     const portrait = await measure();
     assert.ok(portrait.font >= 12, 'text of ' + portrait.font + ' px');
-    assert.ok(portrait.right <= 390, 'the screen is wider than the phone: ' + portrait.right);
-    // The keys for a finger are 44 px targets or more.
-    const keys = await page.$$eval('#touch-keys button', (bs) => bs.map((b) => b.getBoundingClientRect().height));
-    assert.equal(keys.length, 4);
-    for (const h of keys) assert.ok(h >= 44, 'a key of ' + h + ' px');
+    assert.ok(portrait.screen.right <= 390, 'the screen is wider than the phone: ' + portrait.screen.right);
+    assert.equal(portrait.keys.length, 4);
     assert.ok(portrait.header <= 48, 'a header of ' + portrait.header + ' px');
     assert.equal(portrait.headerCut, false, 'the header does not fit the phone');
-    if (process.env.ECK_PHONE_SCREENSHOT) await page.screenshot({ path: process.env.ECK_PHONE_SCREENSHOT });
+    targets(portrait, 'upright');
+    await axeClean(page, 'phone\'s menu');
     await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
     const landscape = await measure();
-    const keysRight = await page.$eval('#touch-keys', (k) => k.getBoundingClientRect().right);
-    assert.ok(keysRight <= 844, 'the keys are off the screen in landscape');
     assert.ok(landscape.font >= 12, 'text of ' + landscape.font + ' px in landscape');
-    assert.ok(landscape.bottom <= landscape.height && landscape.right <= 844, 'the screen is cut off in landscape: ' + JSON.stringify(landscape));
-    // A touch marks the row at once and takes it only when let go on it:
-    // sliding off takes nothing.
-    const row = await page.$('#screen .row[data-row="5"]');
-    const box = await row.boundingBox();
-    await page.touchscreen.touchStart(box.x + 40, box.y + box.height / 2);
+    assert.ok(landscape.screen.bottom <= landscape.height && landscape.screen.right <= 844, 'the screen is cut off in landscape: ' + JSON.stringify(landscape.screen));
+    targets(landscape, 'in landscape');
+    await page.setViewport(upright);
+
+    // A touch on the screen marks the row at once and takes it only when
+    // let go on it: sliding off takes nothing. So for a choice beside the
+    // screen: it is marked, with its row, while the finger is on it.
+    const screenFirst = (await gridText(page)).join('\n');
+    const row = await (await page.$('#screen .row[data-row="5"]')).boundingBox();
+    await page.touchscreen.touchStart(row.x + 40, row.y + row.height / 2);
     assert.equal(await page.$eval('#screen .row[data-row="5"]', (r) => r.classList.contains('pressed')), true);
-    await page.touchscreen.touchMove(box.x + 40, box.y - 60);
+    await page.touchscreen.touchMove(row.x + 40, row.y - 60);
+    await page.touchscreen.touchEnd();
+    const genkai = await page.$('#choices button:nth-child(4)');
+    const g = await genkai.boundingBox();
+    await page.touchscreen.touchStart(g.x + g.width / 2, g.y + g.height / 2);
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('#choices button:nth-child(4)').classList.contains('pressed'),
+      Array.from(document.querySelectorAll('#grid .row.pressed'), (r) => r.textContent.includes('genkai.eds'))]), [true, [true]]);
+    await page.touchscreen.touchMove(g.x + g.width / 2, g.y + g.height + 70);
     await page.touchscreen.touchEnd();
     await new Promise((r) => setTimeout(r, 100));
     assert.equal((await status(page)).waiting, true);
-    assert.match((await gridText(page)).join(''), /チェックするデータを選びなさい/);
-    // The touch keys move the marker and take the choice.
-    const menu = (await gridText(page)).join('\n');
+    assert.equal((await gridText(page)).join('\n'), screenFirst, 'a slide off a row or a choice took something');
+    assert.equal(await page.$$eval('#choices .pressed, #grid .pressed', (p) => p.length), 0, 'a mark stayed after the slide');
+    // The touch keys move the marker; the choices beside the screen follow.
     await page.tap('#touch-keys button[data-key="-2"]');
     await waiting(page);
-    assert.notEqual((await gridText(page)).join('\n'), menu, 'the Down key did not move the marker');
-    await page.tap('#touch-keys button[data-key="-5"]');
+    assert.notEqual((await gridText(page)).join('\n'), screenFirst, 'the Down key did not move the marker');
+    assert.deepEqual(await page.$$eval('#choices button', (bs) => bs.map((b) => b.getAttribute('aria-current') === 'true')),
+      menu.map((_, i) => i === 1), 'the marked choice beside the screen did not follow');
+    // A tap on a choice takes it, past the marked one.
+    await page.tap('#choices button:nth-child(4)');
     for (let i = 0; i < 100 && (await gridText(page)).join('').includes('チェックするデータを選びなさい'); i++) await new Promise((r) => setTimeout(r, 20));
-    const checking = (await gridText(page)).join('');
-    assert.ok(!checking.includes('チェックするデータを選びなさい') && checking.includes('英作文ドリル'),
-      'the Enter key did not take bunshou.eds');
+    await waiting(page);
+    assert.ok((await gridText(page)).join('').includes('まちがいだらけ'), 'the tap did not take genkai.eds');
+    assert.equal(await page.$$eval('#choices button', (bs) => bs.length), 0, 'choices offered at a prompt');
+    // The closing choice: its two answers, 44 px each and apart, the end
+    // taken by a tap; the Enter key answers the prompts before it.
+    for (let i = 0; i < 10 && !(await gridText(page)).join('').includes('システム の 終了'); i++) {
+      await page.tap('#touch-keys button[data-key="-5"]');
+      await waiting(page);
+    }
+    const closing = await measure();
+    assert.deepEqual(closing.choices.map((c) => [c.text, c.current]), [['エディターを起動', true], ['システム の 終了', false]]);
+    for (const c of closing.choices) assert.ok(c.bottom - c.top >= 44, 'a closing choice of ' + (c.bottom - c.top) + ' px');
+    await page.tap('#choices button:nth-child(2)');
+    await until(page, (s) => s.waiting && !s.editing, 'take the end');
+    assert.equal(await page.$$eval('#choices button', (bs) => bs.length), 0, 'the choices stayed after the end was taken');
+    await page.tap('#touch-keys button[data-key="-5"]');  // the last key of the run
+    await until(page, (s) => !s.running, 'end the run');
+    assert.equal((await status(page)).editing, false);
     assert.deepEqual(errors, []);
     await page.close();
   },

@@ -71,6 +71,7 @@
     $('lint-filter').placeholder = '名前で絞り込む';
     $('lint-filter').setAttribute('aria-label', '名前で絞り込む');
     $('lint-sort').setAttribute('aria-label', '並べ方');
+    $('choices').setAttribute('aria-label', '選択肢');
   } else {
     document.documentElement.lang = 'en';
   }
@@ -114,6 +115,74 @@
   for (const b of document.querySelectorAll('#touch-keys button')) {
     b.addEventListener('click', () => post(Number(b.dataset.key)));
   }
+
+  // The choices of the list that waits, one button each beside the screen
+  // where the pointer is a finger: a button is marked while pressed and
+  // taken when let go on it (a finger that slides off takes nothing); the
+  // one marked on the screen is marked here too.
+  const choicesEl = $('choices');
+  let choiceList = null, choiceMark = null;
+  function offerChoices(list) {
+    choiceList = list;
+    choicesEl.replaceChildren();
+    choicesEl.classList.toggle('idle', !list);
+    if (!list) return;
+    for (let i = 0; i < list.count; i++) {
+      const col = list.x + i * list.dx, row = list.y + i * list.dy;
+      if (row < 1 || row > ROWS || col < 1 || col > COLS) continue;
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.dataset.row = String(row);
+      b.dataset.col = String(col);
+      choicesEl.appendChild(b);
+    }
+    labelChoices();
+    markChoices();
+  }
+  // Each choice's words are those of the screen after its marker, up to the
+  // next choice of a list across a row, else to the end of the row.
+  function labelChoices() {
+    if (!choiceList) return;
+    for (const b of choicesEl.children) {
+      const row = Number(b.dataset.row), col = Number(b.dataset.col);
+      const end = choiceList.dx > 0 ? Math.min(COLS, col - 1 + choiceList.dx) : COLS;
+      const words = cellText(row - 1, col + 1, end).replace(/ +/g, ' ').replace(/^[\s\u3000]+|[\s\u3000]+$/gu, '');
+      if (b.textContent !== words) b.textContent = words;
+    }
+  }
+  function markChoices() {
+    for (const b of choicesEl.children) {
+      const on = choiceMark !== null && Number(b.dataset.row) === choiceMark.y && Number(b.dataset.col) === choiceMark.x;
+      if (!on) {
+        b.removeAttribute('aria-current');
+        continue;
+      }
+      b.setAttribute('aria-current', 'true');
+      // The marked choice is kept in sight where the list scrolls.
+      const r = b.getBoundingClientRect(), box = choicesEl.getBoundingClientRect();
+      if (box.height === 0) continue;
+      if (r.top < box.top) choicesEl.scrollTop -= box.top - r.top;
+      else if (r.bottom > box.bottom) choicesEl.scrollTop += r.bottom - box.bottom;
+    }
+  }
+  const unpress = () => {
+    for (const el of choicesEl.querySelectorAll('.pressed')) el.classList.remove('pressed');
+    for (const row of rows) if (row !== pressed) row.classList.remove('pressed');
+  };
+  choicesEl.addEventListener('pointerdown', (e) => {
+    const b = e.target.closest('button');
+    if (!b || !state.running) return;
+    b.classList.add('pressed');
+    rows[Number(b.dataset.row) - 1].classList.add('pressed');
+  });
+  for (const type of ['pointerup', 'pointercancel', 'pointerout']) choicesEl.addEventListener(type, unpress);
+  choicesEl.addEventListener('click', (e) => {
+    const b = e.target.closest('button');
+    if (!b || !choiceList) return;
+    unpress();
+    screenEl.focus({ preventScroll: true });
+    post(TAP - Number(b.dataset.row));
+  });
 
   // ---------------------------------------------------------------- files
 
@@ -400,6 +469,18 @@
     return cls;
   }
 
+  // The text of columns from to end (from 1) of row r (from 0) as last
+  // drawn, the frame's pieces as blanks.
+  function cellText(r, from, end) {
+    let text = '';
+    for (let c = from - 1; c < end; c++) {
+      const word = lastCells[r * COLS + c];
+      if (word === 0xFFFFFFFF || ((word & COVERED) !== 0 && (word & WIDE) === 0 && c > 0)) continue;
+      text += (word >>> 21) & 7 ? ' ' : String.fromCodePoint(word & CELL_CODE || 0x20);
+    }
+    return text;
+  }
+
   function drawRow(r, cells) {
     const row = rows[r];
     row.textContent = '';
@@ -449,6 +530,7 @@
         }
         lastText = text;
         lastCells = cells;
+        labelChoices();
         if (bells > lastBells) {
           screenEl.classList.add('bell');
           setTimeout(() => screenEl.classList.remove('bell'), 120);
@@ -456,8 +538,15 @@
         lastBells = bells;
         state.draws++;
       },
+      offerChoices(x, y, dx, dy, count) {
+        if (!live()) return;
+        choiceMark = null;
+        offerChoices(count > 0 ? { x, y, dx, dy, count } : null);
+      },
       markChoice(x, y) {
         if (!live()) return;
+        choiceMark = { x, y };
+        markChoices();
         for (const el of [...rows, ...lines]) el.removeAttribute('aria-current');
         marked = rows[y - 1] || null;
         if (marked) {
@@ -920,6 +1009,8 @@
     lastCells = new Uint32Array(COLS * ROWS).fill(0xFFFFFFFF);
     lastText = new Array(ROWS).fill('');
     marked = null;
+    choiceMark = null;
+    offerChoices(null);
     $('messages').replaceChildren();
     showFileChoice();
     state.loaded = true;
@@ -935,6 +1026,7 @@
       .then(() => {
         if (run !== state.run) return;
         state.running = false;
+        offerChoices(null);
         page.error(T('ended'));
       });
   }
