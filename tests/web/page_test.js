@@ -19,7 +19,10 @@
 //  - a 200,000-line drill in the editor, more than 15 files, an empty
 //    folder;
 //  - keyboard use, axe-core on every view and the accessibility tree, a
-//    phone's sizes and touches, copying a selection, a drop of files;
+//    phone's sizes, touches and the choices offered to a finger, copying a
+//    selection;
+//  - dropped folders and files, synthetic and through the browser's own
+//    drag and drop, and the folder kept for the next visit;
 //  - pictures of the check screen on a laptop and on a phone, written to
 //    ECK_SCREENSHOT and ECK_PHONE_SCREENSHOT (the build directory's; the
 //    README's are made again on demand by ./dev screenshots).
@@ -848,6 +851,75 @@ const tests = {
     assert.equal((await status(page)).running, true, 'Ctrl-C with a selection ended the run');
     assert.deepEqual(errors, []);
     await page.close();
+  },
+
+  async 'a dropped folder and dropped files; the folder remembered for the next visit'(browser) {
+    // A browser context of its own: what the page keeps between visits is
+    // seen by this case alone.
+    const context = await browser.createBrowserContext();
+    const { page, errors } = await openPage(context);
+    // Real folders and files dropped through the browser's own drag and
+    // drop, as from a file manager.
+    const cdp = await page.createCDPSession();
+    const drop = async (paths) => {
+      const runs = (await status(page)).runs;
+      const data = { items: [], files: paths, dragOperationsMask: 1 };
+      for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, x: 400, y: 300, data });
+      await until(page, (s) => s.runs > runs && (s.waiting || !s.running), 'start the run on the drop');
+    };
+    const dir = examples(path.join(scratch, 'dropped', 'drills'));
+    await drop([dir]);
+    assert.equal(await page.$eval('#messages', (m) => m.textContent), '');
+    assert.match(await page.$eval('#folder', (f) => f.textContent), /^drills \(read only/);
+    const names = fs.readdirSync(dir).filter((n) => n.endsWith('.eds')).sort();
+    const shown = (await gridText(page)).join('\n');
+    for (const name of names) assert.ok(shown.includes(name), name + ' is not in the menu:\n' + shown);
+    await drop([path.join(dir, 'kazu.eds'), path.join(dir, 'genkai.eds')]);
+    assert.match(await page.$eval('#folder', (f) => f.textContent), /^2 files/);
+    const two = (await gridText(page)).join('\n');
+    assert.ok(two.includes('genkai.eds') && two.includes('kazu.eds') && !two.includes('amari.eds'), two);
+    // An empty folder dropped says so.
+    const empty = path.join(scratch, 'dropped', 'nothing');
+    fs.mkdirSync(empty);
+    await drop([empty]);
+    assert.match(await page.$eval('#no-files', (e) => (e.hidden ? '' : e.textContent)), /No data file \(\*\.eds\) was found in nothing/);
+
+    // A folder handle the browser gave (here the one of a drop, as the
+    // picker cannot be driven in a test) opened as Open folder… opens a
+    // picked one, is kept for the next visit.
+    await page.evaluate(() => {
+      document.addEventListener('drop', (e) => { window.droppedHandle = e.dataTransfer.items[0].getAsFileSystemHandle(); }, true);
+    });
+    await drop([dir]);
+    await page.evaluate(async () => window.eckPage.openDirectoryHandle(await window.droppedHandle));
+    await until(page, (s) => s.running && s.waiting, 'open the handle');
+    assert.equal(await page.$eval('#folder', (f) => f.textContent), 'drills');
+    // The next visit offers it again. The browser asks the user for leave
+    // to use it: the test answers in the user's place, and the folder is
+    // read through the kept handle itself.
+    const next = await openPage(context, () => {
+      window.asked = [];
+      window.answer = 'denied';
+      FileSystemHandle.prototype.requestPermission = async function (options) {
+        window.asked.push([this.name, options.mode, navigator.userActivation.isActive]);
+        return window.answer;
+      };
+    });
+    const again = next.page;
+    assert.deepEqual(await again.$eval('#reopen', (b) => [b.hidden, b.textContent]), [false, 'Open drills again']);
+    await again.click('#reopen');
+    await again.waitForFunction(() => document.getElementById('messages').textContent !== '');
+    assert.match(await again.$eval('#messages', (m) => m.textContent), /drills was not opened: the browser was not given leave/);
+    assert.equal((await status(again)).runs, 0);
+    await again.evaluate(() => { window.answer = 'granted'; });
+    await again.click('#reopen');
+    await until(again, (s) => s.runs === 1 && s.waiting, 'open the remembered folder');
+    assert.deepEqual(await again.evaluate(() => window.asked), [['drills', 'readwrite', true], ['drills', 'readwrite', true]]);
+    assert.equal(await again.$eval('#folder', (f) => f.textContent), 'drills');
+    const menu = (await gridText(again)).join('\n');
+    for (const name of names) assert.ok(menu.includes(name), name + ' is not in the remembered folder\'s menu');
+    assert.deepEqual([...errors, ...next.errors], []);
+    await context.close();
   },
 };
 

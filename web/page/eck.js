@@ -41,6 +41,8 @@
     failed: ['Something went wrong: {e}', '問題が起きました: {e}'],
     dropHere: ['Drop the folder or files to check', '調べるフォルダーかファイルをここにドロップ'],
     remembered: ['Open {f} again', '{f} をもう一度開く'],
+    notGranted: ['{f} was not opened: the browser was not given leave to use it. Open it with Open folder… instead.',
+      '{f} を開きませんでした: ブラウザーに使う許可が出ませんでした。「フォルダーを開く…」で開いてください。'],
     ok: ['OK', 'OK'],
     range: ['Lines {a}–{b} of {n}', '{n} 行のうち {a}–{b} 行'],
     errorsWarnings: ['{e} errors, {w} warnings', 'エラー {e}、警告 {w}'],
@@ -446,6 +448,7 @@
       if (!mayLeave()) return;
       try {
         if ((await dir.requestPermission({ mode: 'readwrite' })) === 'granted') await openDirectoryHandle(dir);
+        else page.error(T('notGranted', { f: dir.name }));
       } catch (e) { page.error(String(e)); }
     };
   }
@@ -1052,8 +1055,27 @@
 
   // ---------------------------------------------------------------- drag and drop
 
+  // A dropped folder's own files (not those of its subfolders), through the
+  // handles of the dropped items where the browser gives them: a page opened
+  // from disk cannot read a folder's entries (webkitGetAsEntry), which
+  // browsers without handles read instead. Null when no item has a handle.
+  async function droppedHandles(promises) {
+    const files = [];
+    let label = '', any = false;
+    for (const promise of promises) {
+      const handle = promise ? await promise.catch(() => null) : null;
+      if (!handle) continue;
+      any = true;
+      if (handle.kind === 'directory') {
+        label = handle.name;
+        for await (const [name, child] of handle.entries()) if (child.kind === 'file') files.push([name, child]);
+      } else {
+        files.push([handle.name, handle]);
+      }
+    }
+    return any ? { files, label } : null;
+  }
   async function droppedFiles(items) {
-    // A dropped folder is read through its entry: its own files only.
     const files = [];
     let label = '';
     const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
@@ -1083,16 +1105,17 @@
     document.body.classList.remove('dropping');
     if (state.editing || !e.dataTransfer) return;
     e.preventDefault();
-    const entries = [...e.dataTransfer.items].map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
+    // The items are readable only while the drop is handled: their handles
+    // and entries are asked for at once.
+    const items = [...e.dataTransfer.items].filter((i) => i.kind === 'file');
+    const handles = items.map((i) => (typeof i.getAsFileSystemHandle === 'function' ? i.getAsFileSystemHandle() : null));
+    const entries = items.map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
     const plain = [...e.dataTransfer.files];
     if (!mayLeave()) return;
     try {
-      if (entries.some(Boolean)) {
-        const { files, label } = await droppedFiles(entries);
-        await loadFolder(files, null, label || T('files', { n: files.length }));
-      } else {
-        await openFileList(plain);
-      }
+      const dropped = (await droppedHandles(handles)) || (entries.some(Boolean) ? await droppedFiles(entries) : null);
+      if (dropped) await loadFolder(dropped.files, null, dropped.label || T('files', { n: dropped.files.length }));
+      else await openFileList(plain);
     } catch (err) {
       page.error(T('loadFailed', { e: err && err.message ? err.message : String(err) }));
     }
