@@ -687,10 +687,11 @@ const tests = {
     const lines = await page.$$eval('#screen-lines > div', (d) => d.map((x) => x.textContent));
     assert.equal(lines.length, 25);
     assert.ok(lines.some((l) => l.includes('チェックするデータを選びなさい')));
+    const said = () => page.$eval('#announce', (a) => a.lastElementChild.textContent);
+    assert.match(await said(), /^＞amari\.eds/, 'the first marked choice is not announced');
     await page.keyboard.press('ArrowDown');
     await waiting(page);
-    const said = await page.$eval('#announce', (a) => a.lastElementChild.textContent);
-    assert.match(said, /\.eds/);
+    assert.match(await said(), /^＞bunshou\.eds/);
     await pressKeys(page, ['ArrowDown', 'ArrowDown', 'Enter']);
     await toEditor(page);
     await check('editor');
@@ -794,14 +795,16 @@ const tests = {
     assert.notEqual((await gridText(page)).join('\n'), screenFirst, 'the Down key did not move the marker');
     assert.deepEqual(await page.$$eval('#choices button', (bs) => bs.map((b) => b.getAttribute('aria-current') === 'true')),
       menu.map((_, i) => i === 1), 'the marked choice beside the screen did not follow');
-    // A tap on a choice takes it, past the marked one.
-    await page.tap('#choices button:nth-child(4)');
+    // A choice is taken by keys too: Enter on the one focused.
+    await page.focus('#choices button:nth-child(4)');
+    await page.keyboard.press('Enter');
     for (let i = 0; i < 100 && (await gridText(page)).join('').includes('チェックするデータを選びなさい'); i++) await new Promise((r) => setTimeout(r, 20));
     await waiting(page);
     assert.ok((await gridText(page)).join('').includes('まちがいだらけ'), 'the tap did not take genkai.eds');
     assert.equal(await page.$$eval('#choices button', (bs) => bs.length), 0, 'choices offered at a prompt');
     // The closing choice: its two answers, 44 px each and apart, the end
-    // taken by a tap; the Enter key answers the prompts before it.
+    // taken by a tap past the marked one; the Enter key answers the prompts
+    // before it.
     for (let i = 0; i < 10 && !(await gridText(page)).join('').includes('システム の 終了'); i++) {
       await page.tap('#touch-keys button[data-key="-5"]');
       await waiting(page);
@@ -815,6 +818,29 @@ const tests = {
     await page.tap('#touch-keys button[data-key="-5"]');  // the last key of the run
     await until(page, (s) => !s.running, 'end the run');
     assert.equal((await status(page)).editing, false);
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'the header in a narrow window: one line while it fits, never a control out of the window'(browser) {
+    const { page, errors } = await openPage(browser);
+    await giveFolder(page, examples());
+    await waiting(page);
+    for (const [width, lines] of [[1280, 1], [700, 1], [480, 2], [360, 2]]) {
+      await page.setViewport({ width, height: 700 });
+      const bar = await page.evaluate(() => {
+        const bar = document.getElementById('bar');
+        const shown = Array.from(bar.querySelectorAll('button, #folder'), (e) => e.getBoundingClientRect()).filter((r) => r.width > 0);
+        // A control below another's middle starts a line of its own.
+        let tops = 0, bottom = -Infinity;
+        for (const r of shown.sort((a, b) => a.top - b.top)) {
+          if (r.top >= bottom) { tops++; bottom = r.top + r.height / 2; }
+        }
+        return { sideways: bar.scrollWidth > bar.clientWidth, tops, out: shown.filter((r) => r.left < 0 || r.right > innerWidth).length };
+      });
+      assert.deepEqual(bar, { sideways: false, tops: bar.tops, out: 0 }, `the header at ${width} px`);
+      assert.ok(bar.tops <= lines, `the header takes ${bar.tops} lines at ${width} px`);
+    }
     assert.deepEqual(errors, []);
     await page.close();
   },

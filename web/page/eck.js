@@ -113,6 +113,15 @@
   window.addEventListener('resize', fitScreen);
   fitScreen();
 
+  // The header on one line where its buttons fit, else on two: none is
+  // pushed out of the window.
+  const barEl = $('bar');
+  function fitHeader() {
+    barEl.classList.remove('wrap');
+    if (barEl.scrollWidth > barEl.clientWidth + 1) barEl.classList.add('wrap');
+  }
+  window.addEventListener('resize', fitHeader);
+
   // Keys for a touch screen, each a target big enough for a finger.
   for (const b of document.querySelectorAll('#touch-keys button')) {
     b.addEventListener('click', () => post(Number(b.dataset.key)));
@@ -382,6 +391,7 @@
       return;
     }
     $('folder').textContent = label + (dir ? '' : ' ' + T('readOnly'));
+    fitHeader();
     showDownloads();
     await startRun('');
     state.timings.load = performance.now() - t0;
@@ -444,6 +454,7 @@
     const button = $('reopen');
     button.textContent = T('remembered', { f: dir.name });
     button.hidden = false;
+    fitHeader();
     button.onclick = async () => {
       if (!mayLeave()) return;
       try {
@@ -1039,6 +1050,7 @@
   const canPickDirectory = typeof window.showDirectoryPicker === 'function';
   $('pick').hidden = !canPickDirectory;
   document.body.classList.toggle('no-picker', !canPickDirectory);
+  fitHeader();
   $('pick').addEventListener('click', async () => {
     if (!mayLeave()) return;
     try {
