@@ -812,6 +812,16 @@ const tests = {
     const closing = await measure();
     assert.deepEqual(closing.choices.map((c) => [c.text, c.current]), [['エディターを起動', true], ['システム の 終了', false]]);
     for (const c of closing.choices) assert.ok(c.bottom - c.top >= 44, 'a closing choice of ' + (c.bottom - c.top) + ' px');
+    // A slip, where the list does not scroll: the finger slid off the end
+    // onto the editor takes neither.
+    const [editorChoice, endChoice] = closing.choices;
+    const before = (await gridText(page)).join('\n');
+    await page.touchscreen.touchStart(endChoice.left + 30, (endChoice.top + endChoice.bottom) / 2);
+    await page.touchscreen.touchMove(editorChoice.left + 30, (editorChoice.top + editorChoice.bottom) / 2);
+    await page.touchscreen.touchEnd();
+    await new Promise((r) => setTimeout(r, 100));
+    assert.equal((await status(page)).waiting, true);
+    assert.equal((await gridText(page)).join('\n'), before, 'a slide off the end took a choice');
     await page.tap('#choices button:nth-child(2)');
     await until(page, (s) => s.waiting && !s.editing, 'take the end');
     assert.equal(await page.$$eval('#choices button', (bs) => bs.length), 0, 'the choices stayed after the end was taken');
