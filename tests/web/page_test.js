@@ -762,11 +762,14 @@ const tests = {
     assert.equal(portrait.headerCut, false, 'the header does not fit the phone');
     targets(portrait, 'upright');
     await axeClean(page, 'phone\'s menu');
-    await page.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true });
-    const landscape = await measure();
-    assert.ok(landscape.font >= 12, 'text of ' + landscape.font + ' px in landscape');
-    assert.ok(landscape.screen.bottom <= landscape.height && landscape.screen.right <= 844, 'the screen is cut off in landscape: ' + JSON.stringify(landscape.screen));
-    targets(landscape, 'in landscape');
+    for (const [width, height] of [[844, 390], [667, 375]]) {
+      await page.setViewport({ width, height, isMobile: true, hasTouch: true });
+      const landscape = await measure();
+      const where = `in landscape at ${width}×${height}`;
+      assert.ok(landscape.font >= 12, 'text of ' + landscape.font + ' px ' + where);
+      assert.ok(landscape.screen.bottom <= height && landscape.screen.right <= width, 'the screen is cut off ' + where + ': ' + JSON.stringify(landscape.screen));
+      targets(landscape, where);
+    }
     await page.setViewport(upright);
 
     // A touch on the screen marks the row at once and takes it only when
