@@ -756,7 +756,8 @@ const tests = {
     };
     const portrait = await measure();
     assert.ok(portrait.font >= 12, 'text of ' + portrait.font + ' px');
-    assert.ok(portrait.screen.right <= 390, 'the screen is wider than the phone: ' + portrait.screen.right);
+    assert.ok(portrait.screen.left >= 0 && portrait.screen.right <= 390 && portrait.width === 390,
+      'the screen is wider than the phone: ' + JSON.stringify(portrait.screen));
     assert.equal(portrait.keys.length, 4);
     assert.ok(portrait.header <= 48, 'a header of ' + portrait.header + ' px');
     assert.equal(portrait.headerCut, false, 'the header does not fit the phone');
@@ -767,7 +768,9 @@ const tests = {
       const landscape = await measure();
       const where = `in landscape at ${width}×${height}`;
       assert.ok(landscape.font >= 12, 'text of ' + landscape.font + ' px ' + where);
-      assert.ok(landscape.screen.bottom <= height && landscape.screen.right <= width, 'the screen is cut off ' + where + ': ' + JSON.stringify(landscape.screen));
+      assert.equal(landscape.width, width, 'the page is wider than the phone ' + where);
+      assert.ok(landscape.screen.left >= 0 && landscape.screen.bottom <= height && landscape.screen.right <= width,
+        'the screen is cut off ' + where + ': ' + JSON.stringify(landscape.screen));
       targets(landscape, where);
     }
     await page.setViewport(upright);
