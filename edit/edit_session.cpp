@@ -422,15 +422,21 @@ constexpr std::string_view kNewDrill =
     "my は「私の」を表します。\n";
 
 // Why the target may not be written, or empty when it may; options get what
-// the write must hold to. A file there is written over only with --force;
-// a symbolic link there counts as a file, and is written at its target (the
-// link stays) only when that is an ordinary file.
-std::string target_refusal(const std::string& target, const MakeOptions& make, platform::ReplaceOptions& options) {
+// the write must hold to, and real the facts of the file there (its link
+// followed). A file there is written over only with --force; a symbolic
+// link there counts as a file, and is written at its target (the link
+// stays) only when that is an ordinary file. An absent target must still be
+// absent when the new file takes its name.
+std::string target_refusal(const std::string& target, const MakeOptions& make, platform::ReplaceOptions& options,
+                           platform::FileFacts& real) {
   platform::FileFacts own;
   const int err = platform::file_facts(AT_FDCWD, target, false, own);
-  if (err == ENOENT) return {};
+  if (err == ENOENT) {
+    options.create_only = true;
+    return {};
+  }
   if (err != 0) return std::strerror(err);
-  platform::FileFacts real = own;
+  real = own;
   const bool link = host::is_link(target, own);
   if (link && platform::file_facts(AT_FDCWD, target, true, real) != 0)
     return "it is a symbolic link that leads to no file";
@@ -441,15 +447,42 @@ std::string target_refusal(const std::string& target, const MakeOptions& make, p
   return {};
 }
 
-// Writes the data file; false, with the reason said, when it was not.
+// Writes the data file; false, with the reason said, when it was not. A
+// data file with other hard links is written as the editor step writes
+// one: in place, its old text kept until the new one is whole, so that
+// every name holds the new text.
 bool write_data_file(const Session& s, const std::string& target, const std::string& bytes,
                      const MakeOptions& make) {
   platform::ReplaceOptions options;
-  if (const std::string why = target_refusal(target, make, options); !why.empty()) {
+  platform::FileFacts real;
+  if (const std::string why = target_refusal(target, make, options, real); !why.empty()) {
     say(s, target + " was not written: " + why);
     return false;
   }
+  if (options.expect && real.links > 1) {
+    Work w;
+    w.name = target;
+    w.data = true;
+    w.present = true;
+    w.loaded = real;
+    std::string file = target;
+    if (options.links == platform::Links::ReplaceTarget) {
+      std::error_code ec;
+      const std::filesystem::path to = std::filesystem::canonical(platform::host_path(target), ec);
+      if (!ec) file = platform::host_string(to);
+    }
+    if (const int err = read_file(file, true, w.original); err != 0) {
+      say(s, target + " was not written (" + platform::WriteResult{err}.reason() + ")");
+      return false;
+    }
+    w.next = bytes;
+    return write_in_place(s, w, file, s.temp_base);
+  }
   const platform::WriteResult r = platform::replace_file(target, bytes, options);
+  if (r.error == EEXIST && options.create_only) {
+    say(s, target + " was not written: another program made it meanwhile; give --force to write over it");
+    return false;
+  }
   if (!r.ok()) {
     say(s, target + " was not written (" + r.reason() + ")");
     return false;
@@ -482,7 +515,8 @@ int new_data_file(const Session& s, const MakeOptions& make) {
     // Said before the editor starts, so no work goes into a file that could
     // not be written.
     platform::ReplaceOptions options;
-    if (const std::string why = target_refusal(target, make, options); !why.empty()) {
+    platform::FileFacts facts;
+    if (const std::string why = target_refusal(target, make, options, facts); !why.empty()) {
       say(s, target + " was not made: " + why);
       return 1;
     }

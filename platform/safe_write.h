@@ -27,6 +27,8 @@
 // batch checker's logs, and the editor bridge writing an edited data file
 // back:
 //   - a whole file replaced, its permissions kept:      replace_file()
+//   - a new file that must not take the place of one made meanwhile:
+//     ReplaceOptions::create_only
 //   - a file with other hard links, where every name must see the change:
 //     look at FileFacts::links, keep the old bytes somewhere safe, then
 //     write_in_place()
@@ -135,6 +137,13 @@ struct ReplaceOptions {
   // without following a link right before it is replaced, and a file that
   // is not this one, or no file, fails the write with kNotTheFileRead.
   std::optional<FileIdentity> expect;
+  // The name must hold nothing: a file (or a link, or anything else) there
+  // now, or one put there by another program while the new file is
+  // written, fails the write with EEXIST and is left as it is. The new
+  // file takes the name by a step that never replaces (a rename that
+  // refuses a taken name, or a hard link where the file system has no
+  // such rename); a file system with neither fails the write.
+  bool create_only = false;
 };
 
 // Makes bytes the whole content of the file at name. A new file takes the

@@ -353,6 +353,20 @@ WriteResult in_place_keeping_old(int dir, const std::string& path, std::string_v
   return r;
 }
 
+// Gives the new file temp the name base, which must hold nothing: by the
+// rename that refuses a taken name, or, where the file system has none, by
+// a second hard link, which is refused at a taken name too, the first then
+// removed. 0, EEXIST when the name is taken, or the errno value.
+int put_at_free_name(int at, const std::string& temp, const std::string& base) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (::renameat2(at, temp.c_str(), at, base.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+  if (::linkat(at, temp.c_str(), at, base.c_str(), 0) != 0) return errno;
+  ::unlinkat(at, temp.c_str(), 0);
+  return 0;
+}
+
 }  // namespace
 
 int file_facts(int dir, std::string_view name, bool follow, FileFacts& out) {
@@ -389,6 +403,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   const bool had_old = err == 0;
   if (err != 0 && err != ENOENT) return {err};
   if (!had_old && options.expect) return {WriteResult::kNotTheFileRead};
+  if (had_old && options.create_only) return {EEXIST};
   err = 0;
   if (had_old) {
     if (S_ISLNK(old.st_mode)) return {ELOOP};
@@ -438,7 +453,11 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   if (err == 0) moment(WriteMoment::BeforeRename);
   if (err == 0 && had_old && !still_the_file(at, base, old_file.get(), options.expect))
     err = WriteResult::kNotTheFileRead;
-  if (err == 0 && ::renameat(at, temp.c_str(), at, base.c_str()) != 0) err = errno;
+  if (err == 0 && options.create_only) {
+    err = put_at_free_name(at, temp, base);
+  } else if (err == 0 && ::renameat(at, temp.c_str(), at, base.c_str()) != 0) {
+    err = errno;
+  }
   if (err != 0) ::unlinkat(at, temp.c_str(), 0);
   return {err};
 }

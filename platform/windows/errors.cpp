@@ -23,6 +23,9 @@ int errno_of(unsigned long win32_error) {
       return ENOENT;
     case ERROR_FILE_TOO_LARGE:
       return EFBIG;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
     default:
       return EIO;
   }

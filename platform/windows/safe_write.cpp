@@ -159,6 +159,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     if (!to) return failed(GetLastError());
     target = *to;
   }
+  if (present && options.create_only) return WriteResult{EEXIST};
   if (present) {
     HANDLE h = open_existing(target, 0, true);
     if (h == INVALID_HANDLE_VALUE) return failed(GetLastError());
@@ -211,7 +212,10 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     DeleteFileW(temp.c_str());
     return WriteResult{WriteResult::kNotTheFileRead};
   }
-  const DWORD move = MOVEFILE_REPLACE_EXISTING | (options.durable ? MOVEFILE_WRITE_THROUGH : 0);
+  // A name that must hold nothing is taken by a move that replaces
+  // nothing: one made there meanwhile fails it.
+  const DWORD move = (options.create_only ? 0 : MOVEFILE_REPLACE_EXISTING) |
+                     (options.durable ? MOVEFILE_WRITE_THROUGH : 0);
   if (!MoveFileExW(temp.c_str(), target.c_str(), move)) {
     const DWORD error = GetLastError();
     DeleteFileW(temp.c_str());

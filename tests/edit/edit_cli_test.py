@@ -620,6 +620,38 @@ class MakeDataFiles(EditTest):
         self.assertEqual(self.convert("missing.txt", "x.eds"), 2)
         self.assertIn("cannot read missing.txt", self.err)
 
+    def test_forced_over_a_hard_linked_data_file_every_name_holds_the_new_text(self):
+        # Written as the editor step writes such a file: in place, for the
+        # name given, a symbolic link to it, and every other hard link; no
+        # copy of the old text is left.
+        self.put("t.txt", "新\n".encode("utf-8"))
+        for target in ("d.eds", "link.eds"):
+            with self.subTest(target):
+                self.put("d.eds", DRILL)
+                os.link(self.path("d.eds"), self.path("other.eds"))
+                if target == "link.eds":
+                    os.symlink("d.eds", self.path("link.eds"))
+                self.assertEqual(self.convert("--force", "t.txt", target), 0, self.err)
+                self.assertEqual((self.read("d.eds"), self.read("other.eds")), (sjis("新\n"), sjis("新\n")))
+                self.assertTrue(os.path.samefile(self.path("d.eds"), self.path("other.eds")))
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 sorted(["d.eds", "other.eds", "plan.json", "t.txt", "tmp"] +
+                                        (["link.eds"] if target == "link.eds" else [])))
+                for name in ("d.eds", "other.eds", "link.eds"):
+                    if os.path.lexists(self.path(name)):
+                        os.unlink(self.path(name))
+
+    def test_a_new_drill_made_meanwhile_by_another_program_is_kept(self):
+        # The name was free when the editor opened; a file another program
+        # puts there while the editor runs is not written over, and the
+        # copy is kept with the line that writes it over on purpose.
+        plan = [step((0, "sh", 0, "printf theirs > n.eds"))]
+        self.assertEqual(self.run_edit(["--new", "n.eds"], plan), 1, self.err)
+        self.assertEqual(self.read("n.eds"), b"theirs")
+        kept = self.left_copies()
+        self.assertEqual([os.path.basename(k) for k in kept], ["n.eds"])
+        self.assertIn(f"eck-edit --convert {os.path.join(self.tmp, kept[0])} n.eds --force", self.err)
+
     def test_new_drill_from_the_editor(self):
         emoji = step((0, "set", 15, "run の過去形は ran です。🏃"))
         mend = step((0, "set", 15, "run の過去形は ran です。"))

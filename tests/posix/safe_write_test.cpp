@@ -453,6 +453,46 @@ TEST_F(SafeWriteTest, OnlyTheFileReadIsWritten) {
   }
 }
 
+// A name that must hold nothing: the new file is put there when it is
+// free; a file or a link there, or a file another program makes there at
+// the last moment before the new one takes the name, fails the write with
+// EEXIST and keeps what it is, and no new file is left beside it.
+TEST_F(SafeWriteTest, CreateOnlyNeverTakesTheNameOfAnotherFile) {
+  struct Case {
+    const char* what;
+    void (*before)();
+    void (*meanwhile)(WriteMoment);
+    int error;
+  };
+  const Case cases[] = {
+      {"the name is free", [] {}, nullptr, 0},
+      {"a file is there", [] { put("x.eds", "theirs"); }, nullptr, EEXIST},
+      {"a link leading nowhere is there", [] { ASSERT_EQ(::symlink("nowhere", "x.eds"), 0); }, nullptr, EEXIST},
+      {"a file is made there meanwhile", [] {},
+       [](WriteMoment m) {
+         if (m == WriteMoment::BeforeRename) put("x.eds", "theirs");
+       },
+       EEXIST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    const bool link = fs::is_symlink("x.eds");
+    ReplaceOptions options;
+    options.create_only = true;
+    set_write_moment_hook(c.meanwhile);
+    const WriteResult r = replace_file("x.eds", "ours", options);
+    set_write_moment_hook(nullptr);
+    EXPECT_EQ(r.error, c.error) << r.reason();
+    if (link)
+      EXPECT_EQ(fs::read_symlink("x.eds"), "nowhere");
+    else
+      EXPECT_EQ(content("x.eds"), c.error == 0 ? "ours" : "theirs");
+    EXPECT_EQ(entries(), std::set<std::string>{"x.eds"});
+    fs::remove("x.eds");
+  }
+}
+
 // A directory of the path swapped for a link to another directory while
 // the new file is being written does not move the write there: the new
 // bytes take the place of the file read, under the directory's new name.

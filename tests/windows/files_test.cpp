@@ -261,5 +261,29 @@ TEST(HostFiles, OnlyTheFileReadIsWritten) {
   EXPECT_TRUE(scratch.registered());
 }
 
+// A name that must hold nothing is not taken from a file there, nor from
+// one made there at the last moment before the new file is moved there.
+TEST(HostFiles, CreateOnlyNeverTakesTheNameOfAnotherFile) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  ReplaceOptions options;
+  options.create_only = true;
+  EXPECT_TRUE(replace_file("new.eds", "ours", options).ok());
+  EXPECT_EQ(get("new.eds"), "ours");
+  EXPECT_EQ(replace_file("new.eds", "again", options).error, EEXIST);
+  EXPECT_EQ(get("new.eds"), "ours");
+  set_write_moment_hook([](WriteMoment m) {
+    if (m == WriteMoment::BeforeRename) put("x.eds", "theirs");
+  });
+  const WriteResult r = replace_file("x.eds", "ours", options);
+  set_write_moment_hook(nullptr);
+  EXPECT_EQ(r.error, EEXIST) << r.reason();
+  EXPECT_EQ(get("x.eds"), "theirs");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin", "new.eds", "x.eds"}));
+}
+
 }  // namespace
 }  // namespace platform::windows
