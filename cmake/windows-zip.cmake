@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The zip of the Windows programs: eck.exe, eck-lint.exe and eck-edit.exe, the read-me
 # (Japanese and English), the licence, the examples with their eck.sys and, in a build
-# that makes it (-DECK_WEB=ON), eck.html, in one folder:
+# that makes it (-DECK_WEB=ON), eck.html, in one folder; the read-me names the page only
+# in a zip that holds it:
 #   cmake --build BUILD --target windows_zip
 # The zip is the same bytes whenever it is made of the same programs (its
 # entries in order, dated SOURCE_DATE_EPOCH, which ./dev sets to the
@@ -25,7 +26,8 @@ add_custom_target(windows_zip ${ECK_ZIP_ALL}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${ECK_ZIP_DIR} ${ECK_ZIP_DIR}.zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ECK_ZIP_DIR}/examples
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:eck> $<TARGET_FILE:eck-lint> $<TARGET_FILE:eck-edit> ${ECK_ZIP_DIR}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/windows-readme.txt ${ECK_ZIP_DIR}/README.txt
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/cmake/windows-readme.txt -DOUT=${ECK_ZIP_DIR}/README.txt
+    -DWEB=${ECK_WEB} -P ${CMAKE_SOURCE_DIR}/cmake/windows-readme.cmake
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${ECK_ZIP_DIR}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${ECK_ZIP_EXAMPLES} ${ECK_ZIP_DIR}/examples/
   ${ECK_ZIP_WEB}

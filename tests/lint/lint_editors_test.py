@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The editors themselves with the README's set-ups: neovim's own client on
-the language server, vim with ALE on the standard input route, Emacs with
-eglot. Each runs without a terminal and without standard input."""
+the language server, vim with ALE on the standard input route, vim's :make,
+Emacs with eglot. Each runs without a terminal and without standard input."""
 
 import json
 import os
@@ -137,6 +137,17 @@ EMACS_DRIVER = r"""
 """
 
 
+# :make on the drill, then the first finding opened from the quickfix list.
+VIM_MAKE_DRIVER = r"""
+silent make
+silent! cfirst
+let s:items = map(getqflist(), {_, i -> {'lnum': i.lnum, 'text': i.text}})
+call writefile([json_encode({'items': s:items, 'fenc': &fileencoding, 'line': getline('.')})],
+\ $ECK_OUT . '/make.json')
+qa!
+"""
+
+
 def have_eglot():
     if not shutil.which("emacs"):
         return False
@@ -219,6 +230,21 @@ class Editors(unittest.TestCase):
                 out = self.read_json("ale.json")
                 self.assertEqual([i["lnum"] for i in out["items"]], [FAULT_LINE], out)
                 self.assertIn("文末のマークは１トークンにしてください", out["items"][0]["text"])
+
+    @unittest.skipUnless(shutil.which("vim"), "vim is not installed")
+    def test_vim_make_lists_the_finding_and_opens_the_drill_as_shift_jis(self):
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            text = f.read()
+        block = re.search(r"```vim\n(.*?)```", text[text.index("**vim**: `:make`"):], re.S).group(1)
+        self.assertIn("fileencodings", block)
+        vimrc = self.write("vimrc", "set nocompatible\n" + block)
+        driver = self.write("drive.vim", VIM_MAKE_DRIVER)
+        self.run_editor(["vim", "-N", "-X", "-n", "-i", "NONE", "-u", vimrc, "-es", "-S", driver, self.drill])
+        out = self.read_json("make.json")
+        self.assertEqual([i["lnum"] for i in out["items"]], [FAULT_LINE], out)
+        self.assertIn("文末のマークは１トークンにしてください", out["items"][0]["text"])
+        # The finding's file, opened from the list, reads as the drill.
+        self.assertEqual((out["fenc"], out["line"]), ("cp932", LINES[FAULT_LINE - 1]))
 
     @unittest.skipUnless(have_eglot(), "Emacs with eglot is not installed")
     def test_emacs_eglot_shows_the_findings_and_applies_a_quick_fix(self):

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The zip of the Windows programs is reproducible: its programs carry no
-link time, it carries the licence, every entry has one date, and the zip
-made twice of the same files, touched in between, has the same bytes."""
+link time, it carries the licence, every entry has one date, its read-me
+describes what it holds, and the zip made twice of the same files, touched
+in between, has the same bytes."""
 
 import os
 import shutil
@@ -40,6 +41,12 @@ class Zip(unittest.TestCase):
                 self.assertEqual(pe_time(z.read(f"{top}/{exe}")), 0, exe + " carries its link time")
             self.assertEqual(len({i.date_time for i in z.infolist()}), 1, "entries of more than one date")
             self.assertEqual(names, sorted(names))
+            # The read-me names the page only where the zip holds it, and
+            # names each program it holds.
+            readme = z.read(f"{top}/README.txt").decode("utf-8")
+            self.assertEqual("eck.html" in readme, f"{top}/eck.html" in names)
+            for exe in ("eck.exe", "eck-lint.exe", "eck-edit.exe"):
+                self.assertIn(exe, readme)
             z.extractall(self.dir)
         env = {**os.environ, "SOURCE_DATE_EPOCH": "1766232000"}
         made = []
