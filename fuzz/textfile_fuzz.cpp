@@ -32,14 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.read_size = read_size;
   files.files["d"] = content;
   platform::ScopedServices installed({.files = &files});
+  // The bytes held whole in storage that held another file before, with a
+  // zero byte and the end mark at its start.
+  files.files["before"] = std::string("\0\x1a", 2) + std::string(size, 'b');
   platform::FileBytes whole;
+  FUZZ_CHECK(whole.load("before") == platform::FileBytes::Load::Read);
   FUZZ_CHECK(whole.load("d") == platform::FileBytes::Load::Read);
-  // Read as the file streams, then from memory, where a line taken is taken
-  // without a copy where it can be.
-  for (const bool memory : {false, true}) {
+  // Read as the file streams, then from memory, given as bytes and as the
+  // bytes read whole, where a line taken is taken without a copy where it
+  // can be.
+  enum class From { File, Bytes, Whole };
+  for (const From from : {From::File, From::Bytes, From::Whole}) {
+    const bool memory = from != From::File;
     platform::TextInput in;
-    if (memory) {
+    if (from == From::Bytes) {
       in.open_bytes(whole.bytes());
+    } else if (from == From::Whole) {
+      in.open_bytes(whole);
     } else {
       FUZZ_CHECK(in.open("d"));
     }

@@ -99,7 +99,7 @@ void add_line_texts(eck::ControlMain& cm, std::vector<Finding>& findings) {
   if (last == 0) return;
   platform::TextInput in;
   if (cm.ds_source == eck::DataScan::Source::Memory)
-    in.open_bytes(cm.ds_bytes.bytes());
+    in.open_bytes(cm.ds_bytes);
   else if (!in.open(eck::text_of(cm.f_dataname)))
     return;
   std::array<char, eck::kLineSize> buf;  // filled by each read before it is looked at

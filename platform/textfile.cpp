@@ -53,6 +53,15 @@ void TextInput::open_bytes(std::span<const char> bytes) {
   at_end_ = true;  // nothing comes after these bytes
 }
 
+void TextInput::open_bytes(const FileBytes& bytes) {
+  close();
+  in_memory_ = true;
+  buf_ = bytes.bytes().data();
+  len_ = bytes.text_size();
+  at_end_ = true;
+  next_zero_ = bytes.first_zero();
+}
+
 void TextInput::close() {
   file_.reset();
   in_memory_ = false;
@@ -239,9 +248,23 @@ void FileBytes::assign(std::span<const char> bytes) {
   }
   if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
   size_ = bytes.size();
+  survey();
+}
+
+void FileBytes::survey() {
+  bool end_mark = false;
+  text_size_ = size_ == 0 ? 0 : cut_at_end_mark(data_.get(), size_, end_mark);
+  const void* zero = text_size_ == 0 ? nullptr : std::memchr(data_.get(), 0, text_size_);
+  first_zero_ = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - data_.get()) : text_size_;
 }
 
 FileBytes::Load FileBytes::load(std::string_view name, std::size_t bound) {
+  const Load loaded = read_whole(name, bound);
+  survey();
+  return loaded;
+}
+
+FileBytes::Load FileBytes::read_whole(std::string_view name, std::size_t bound) {
   size_ = 0;
   FileSystem* files = services().files;
   std::unique_ptr<InputFile> in = files ? files->open_read(name) : nullptr;

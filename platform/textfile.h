@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class FileBytes;
+
 class TextInput {
  public:
   TextInput() = default;
@@ -27,6 +29,10 @@ class TextInput {
   // lines, words and numbers. The bytes stay where they are, and must stay
   // there while they are read.
   void open_bytes(std::span<const char> bytes);
+  // The same for a file's bytes read whole: where its text ends and where
+  // its first zero byte is were found once, when they were read, and are
+  // not looked for again by each reader of them.
+  void open_bytes(const FileBytes& bytes);
   bool is_open() const { return file_ != nullptr || in_memory_; }
   void close();
 
@@ -124,11 +130,23 @@ class FileBytes {
   // Holds a copy of these bytes as a file's, whatever their size.
   void assign(std::span<const char> bytes);
   std::span<const char> bytes() const { return {data_.get(), size_}; }
+  // How many of the bytes are text: those before the first 0x1A, which
+  // ends the file.
+  std::size_t text_size() const { return text_size_; }
+  // Where the first zero byte of the text is; text_size() when it has none.
+  std::size_t first_zero() const { return first_zero_; }
 
  private:
+  // load() but for the survey; bytes() is empty unless the file was read.
+  Load read_whole(std::string_view name, std::size_t bound);
+  // Finds the end of the text and its first zero byte in the bytes held.
+  void survey();
+
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
+  std::size_t text_size_ = 0;
+  std::size_t first_zero_ = 0;
 };
 
 }  // namespace platform

@@ -43,7 +43,7 @@ platform::FileBytes::Load DataScan::ds_load() {
 bool DataScan::ds_open() {
   if (ds_source == Source::Unread && ds_load() == platform::FileBytes::Load::Unopened) return false;
   if (ds_source == Source::Memory) {
-    ds_input.open_bytes(ds_bytes.bytes());
+    ds_input.open_bytes(ds_bytes);
     return true;
   }
   return ds_input.open(text_of(f_dataname));

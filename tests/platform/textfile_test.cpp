@@ -95,7 +95,8 @@ enum class Reads { Taken, Skipped, InTurn };
 // stored, the length up to the first zero byte.
 //
 // From memory (kFromMemory as read_size) the file is read whole and its
-// bytes are read from there; a line taken is taken with take_line.
+// bytes are read from there, as the check's passes read them; a line taken
+// is taken with take_line.
 constexpr std::size_t kFromMemory = SIZE_MAX;
 
 void expect_as_the_rule(const std::string& content, std::size_t read_size, std::size_t size, Reads reads,
@@ -107,11 +108,16 @@ void expect_as_the_rule(const std::string& content, std::size_t read_size, std::
   files.read_size = memory ? 0 : read_size;
   files.files["d.eds"] = content;
   ScopedServices scope({.files = &files});
+  // The bytes are held as a checker holds them from file to file: the
+  // storage held another file first, one with a zero byte and the end mark
+  // at its start, where it must not still see them.
+  files.files["before.eds"] = std::string("\0\x1a", 2) + bytes(300);
   TextInput in;
   FileBytes whole;
   if (memory) {
+    ASSERT_EQ(whole.load("before.eds"), FileBytes::Load::Read);
     ASSERT_EQ(whole.load("d.eds"), FileBytes::Load::Read);
-    in.open_bytes(whole.bytes());
+    in.open_bytes(whole);
   } else {
     ASSERT_TRUE(in.open("d.eds"));
   }
