@@ -190,8 +190,9 @@ set(ECK_EDIT_NATIVE
 # that is the option that builds eck.html, which a list would turn on.)
 set(ECK_PAGE_EDITOR
   web/page_editor.cpp)
-# The page's two modules: the run, and the check of every file; both take a
-# memchr in the place of the WebAssembly C library's.
+# The page's modules: the run, and the check of every file (built twice:
+# for every browser, and with vector instructions); all take a memchr in
+# the place of the WebAssembly C library's.
 set(ECK_WEB_RUN_MODULE
   web/eck_page_main.cpp)
 set(ECK_WEB_LINT_MODULE

@@ -2,21 +2,23 @@
 # SPDX-License-Identifier: MIT
 """Puts the page together: its template with the style sheet, the compiled
 modules (which hold the WebAssembly) and the page script inside it, so that
-the page needs no other file.
+the page needs no other file. The check of every file comes twice: built
+for every browser, and with vector instructions for those that have them.
 
-usage: make_page.py PAGE_DIR RUN_MODULE_JS LINT_MODULE_JS VERSION OUTPUT
+usage: make_page.py PAGE_DIR RUN_MODULE_JS LINT_MODULE_JS LINT_VECTOR_MODULE_JS VERSION OUTPUT
 """
 
 import sys
 
 
 def main():
-    page_dir, module_js, lint_module_js, version, output = sys.argv[1:6]
+    page_dir, module_js, lint_module_js, lint_vector_js, version, output = sys.argv[1:7]
     with open(page_dir + "/eck.html", encoding="utf-8") as f:
         html = f.read()
     html = html.replace("@VERSION@", version)
     parts = {}
-    for key, path in (("CSS", page_dir + "/eck.css"), ("MODULE", module_js), ("LINT_MODULE", lint_module_js), ("SCRIPT", page_dir + "/eck.js")):
+    for key, path in (("CSS", page_dir + "/eck.css"), ("MODULE", module_js), ("LINT_MODULE", lint_module_js),
+                      ("LINT_VECTOR_MODULE", lint_vector_js), ("SCRIPT", page_dir + "/eck.js")):
         with open(path, encoding="utf-8") as f:
             text = f.read()
         # Inside a script or style element only this ends the element early.

@@ -12,7 +12,7 @@
 //    is named, a mended file checks without errors and differs from the old
 //    one in the mended line only;
 //  - the view of every file: the listing and the saved reports against
-//    eck-lint's;
+//    eck-lint's, with the check built with vector instructions and without;
 //  - the processor time of a page that waits for a key;
 //  - every byte of a file kept through the editor, what the page wrote read
 //    only kept across picks until downloaded, and leaving asking first;
@@ -431,9 +431,12 @@ const tests = {
     await page.close();
   },
 
-  async 'the view of every file lists what eck-lint finds'(browser) {
+  // vector: the browser runs WebAssembly's vector instructions (headless
+  // Chromium does), else it is made to say that it runs none.
+  async 'the view of every file lists what eck-lint finds'(browser, vector = true) {
     const dir = examples();
-    const { page, errors } = await openPage(browser);
+    const { page, errors } = await openPage(browser, vector ? undefined : () => { WebAssembly.validate = () => false; });
+    assert.equal((await status(page)).vector, vector, 'the check of every file is not the one built for this browser');
     const downloads = await downloadsTo(page);
     await giveFolder(page, dir);
     await page.click('#show-all');
@@ -478,6 +481,10 @@ const tests = {
     assert.equal((await downloaded(downloads, 'eck-lint.sarif')).toString(), sarif);
     assert.deepEqual(errors, []);
     await page.close();
+  },
+
+  async 'a browser without vector instructions checks every file the same'(browser) {
+    await tests['the view of every file lists what eck-lint finds'](browser, false);
   },
 
   async 'the editor keeps every byte; what the page wrote stays offered across picks and leaving asks'(browser) {

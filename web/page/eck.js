@@ -978,7 +978,7 @@
 
   // ---------------------------------------------------------------- the run
 
-  const state = { module: null, lint: null, fresh: false, running: false, loaded: false, waiting: false, editing: false,
+  const state = { module: null, lint: null, vector: false, fresh: false, running: false, loaded: false, waiting: false, editing: false,
     draws: 0, runs: 0, run: 0, ended: null, timings: {} };
 
   // Each run has a module of its own, made afresh: a run that is left for
@@ -1140,7 +1140,7 @@
   // waits for the user.
   window.eckPage = {
     status: () => ({ running: state.running, loaded: state.loaded, waiting: state.waiting && events.length === 0,
-      editing: state.editing, draws: state.draws, runs: state.runs }),
+      editing: state.editing, draws: state.draws, runs: state.runs, vector: state.vector }),
     words: () => Array.from(lastCells),
     // How long the last opening and the last check of every file took (ms).
     timings: () => state.timings,
@@ -1149,7 +1149,15 @@
     written: () => Object.fromEntries(written.filter((w) => w.pick === folder.pick).map((w) => [w.name, Array.from(w.bytes)])),
   };
 
-  Promise.all([newModule(), createEckLintModule({ print: () => {}, printErr: () => {} })]).then(([M, L]) => {
+  // The check of every file comes built with WebAssembly's vector
+  // instructions, which most browsers run, and without, for those that do
+  // not: a module of one function that uses one of them is valid only where
+  // they are run.
+  const VECTOR_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0,
+    65, 0, 253, 15, 11]);
+  state.vector = WebAssembly.validate(VECTOR_PROBE);
+  const createLint = state.vector ? createEckLintVectorModule : createEckLintModule;
+  Promise.all([newModule(), createLint({ print: () => {}, printErr: () => {} })]).then(([M, L]) => {
     state.module = M;
     state.lint = L;
     state.fresh = true;
