@@ -527,6 +527,7 @@ const tests = {
     // Both picks' files are still offered, and reloading asks.
     const offered = await page.$$eval('#download-list a', (as) => as.map((a) => a.textContent));
     assert.ok(offered.includes('tiny.eds') && offered.includes('bytes.eds'), 'offered: ' + offered);
+    await axeClean(page, 'list of downloads');
     await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
     for (let i = 0; i < 100 && !dialogs.includes('beforeunload'); i++) await new Promise((r) => setTimeout(r, 20));
     assert.ok(dialogs.includes('beforeunload'), 'reloading did not ask: ' + dialogs);
@@ -585,6 +586,7 @@ const tests = {
     await waiting(page);
     assert.match(await page.$eval('#many-files', (e) => (e.hidden ? '' : e.textContent)), /17 data files.*first 15/);
     assert.equal(await page.$$eval('#file-choice option', (o) => o.length), 17);
+    await axeClean(page, 'list of every data file');
     await page.select('#file-choice', 'f17.eds');
     await page.click('#check-chosen');
     await until(page, (s) => s.runs === 2 && (s.waiting || s.editing), 'start the run on f17.eds');
@@ -598,6 +600,7 @@ const tests = {
     await waiting(page);
     assert.match(await page.$eval('#no-files', (e) => (e.hidden ? '' : e.textContent)), /No data file \(\*\.eds\) was found in empty/);
     assert.equal(await page.$eval('#many-files', (e) => e.hidden), true);
+    await axeClean(page, 'empty folder');
     assert.deepEqual(errors, []);
     await page.close();
 
@@ -959,6 +962,7 @@ const tests = {
     await again.click('#reopen');
     await again.waitForFunction(() => document.getElementById('messages').textContent !== '');
     assert.match(await again.$eval('#messages', (m) => m.textContent), /drills was not opened: the browser was not given leave/);
+    await axeClean(again, 'page offering the remembered folder');
     assert.equal((await status(again)).runs, 0);
     await again.evaluate(() => { window.answer = 'granted'; });
     await again.click('#reopen');
