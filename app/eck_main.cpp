@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/edit_host.h"
 #include "platform/host_session.h"
 #include "platform/host_services.h"
 #include "platform/text_out.h"
@@ -36,7 +37,10 @@ constexpr const char* kUsage =
     "eck.sys, in the data file's directory, names the editor after two numbers\n"
     "that are not used:\n"
     "  0 0 eck-edit\n"
-    "eck-edit opens the files in your own editor (VISUAL or EDITOR, else vi)\n"
+    "eck-edit opens the files in your editor (VISUAL or EDITOR, else ";
+// Then the host's default editor, then:
+constexpr const char* kUsageAfterEditor =
+    ")\n"
     "in your terminal's character set and saves them back in Shift-JIS; see\n"
     "eck-edit --help.\n"
     "\n"
@@ -45,13 +49,19 @@ constexpr const char* kUsage =
     "unit, then five lines per problem: the code line (unit number and answer\n"
     "kind: 0 choice, 1 key-in, 2 sentence), the question, the choices, the\n"
     "answer with its @words, and the explanation. eck(1) says the rest.\n"
-    "\n"
-    "eck needs a terminal of at least 80 x 24 and a locale that shows Japanese\n"
-    "(for instance LANG=C.UTF-8). Exit status: 0 after a run, 2 when FILE cannot\n"
-    "be read or on a usage error, another status when no screen can be used.\n"
+    "\n";
+// Then what the host's window needs, then:
+constexpr const char* kUsageEnd =
+    "Exit status: 0 after a run, 2 when FILE cannot be read or on a usage\n"
+    "error, another status when no screen can be used.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n";
+
+std::string usage() {
+  return std::string(kUsage) + std::string(platform::edit_host::default_editor()) + kUsageAfterEditor +
+         std::string(platform::screen_needs()) + kUsageEnd;
+}
 
 void say(const std::string& text) { platform::write_text(stderr, "eck: " + text + "\n"); }
 
@@ -78,6 +88,9 @@ std::string unreadable(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** host_argv) {
+  // Each line of a message ends in LF alone on every host, as eck-lint's
+  // and eck-edit's do.
+  platform::prepare_standard_streams();
   // The arguments as host names (on Windows taken from the UTF-16 command
   // line, which the C runtime's argv would narrow to the ANSI code page).
   platform::HostArgv host_args(argc, host_argv);
@@ -86,7 +99,7 @@ int main(int argc, char** host_argv) {
   // A log beyond the file-size limit fails to be written, and says so,
   // instead of ending the run with the terminal left as it was.
   platform::let_writes_fail_past_size_limit();
-  const platform::CommandLine line = platform::read_command_line(argc, argv, "eck", kUsage, ECK_VERSION);
+  const platform::CommandLine line = platform::read_command_line(argc, argv, "eck", usage().c_str(), ECK_VERSION);
   if (line.done) return line.status;
   const int first = line.first;
   if (argc - first > 1) return usage_error("one data file at a time");

@@ -122,6 +122,8 @@ int make_data_file(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The help and every message end their lines in LF alone on every host.
+  platform::prepare_standard_streams();
   platform::HostArgv args(argc, argv);
   if (args.argc() > 1 && (std::string_view(args.argv()[1]) == "--new" || std::string_view(args.argv()[1]) == "--convert"))
     return make_data_file(args.argc(), args.argv());

@@ -23,9 +23,19 @@ std::string data_file_pattern() {
 
 namespace {
 
+}  // namespace
+
+char walk_separator(std::string_view path) {
+  const std::size_t last = path.find_last_of(platform::path_separators());
+  if (last != std::string_view::npos) return path[last];
+  return static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+namespace {
+
 std::string with_slash(const std::string& path) {
   const bool ends = !path.empty() && platform::path_separators().find(path.back()) != std::string_view::npos;
-  return ends ? path : path + "/";
+  return ends ? path : path + walk_separator(path);
 }
 
 // The data files of one directory, sorted, added to out; false, with the

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,12 @@ std::string data_file_pattern();
 // directories entered. Without recursive, look_below tells whether any
 // directory below holds data files.
 Expanded expand_path(const std::string& path, bool recursive, bool look_below = false);
+// The separator a walk puts between a directory's path and the names below
+// it, so that every path it reports is spelled with one: the one the path
+// as typed already uses (its last: sub\ gives sub\deep\kazu.eds, sub/
+// gives sub/deep/kazu.eds), and where it has none, the host's own (a
+// backslash on Windows).
+char walk_separator(std::string_view path);
 
 // A report made before the checks (a path that cannot be read, standard
 // input), with the number of targets whose reports come before it.

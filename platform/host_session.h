@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/services.h"
 
@@ -37,5 +38,10 @@ class HostSession {
   Services saved_;
   bool errors_held_ = false;
 };
+
+// What the user's window must be to show the screen, in the host's words,
+// as eck's --help says it: its size, and what makes it show Japanese (a
+// locale on POSIX, a console font on Windows). Whole lines.
+std::string_view screen_needs();
 
 }  // namespace platform

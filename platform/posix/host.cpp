@@ -40,6 +40,11 @@ bool locale_shows_japanese(std::string& charset) {
 
 }  // namespace
 
+std::string_view screen_needs() {
+  return "eck needs a terminal of at least 80 x 24 and a locale that shows Japanese\n"
+         "(for instance LANG=C.UTF-8).\n";
+}
+
 std::unique_ptr<Terminal> open_terminal(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "eck: standard input and output must be a terminal";

@@ -237,6 +237,10 @@ void ConsoleTerminal::read_input(int timeout_ms) {
   }
 }
 
-void ConsoleTerminal::end_by_break() { ExitProcess(windows::kControlCExit); }
+// ExitProcess runs no atexit handler: the output code page goes back here.
+void ConsoleTerminal::end_by_break() {
+  windows::restore_output_code_page();
+  ExitProcess(windows::kControlCExit);
+}
 
 }  // namespace platform

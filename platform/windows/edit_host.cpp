@@ -186,10 +186,13 @@ EditorHabits editor_habits(std::string_view setting) {
 // The editor must be a program (not a batch file) that returns only once its
 // window is closed; VS Code's is Code.exe, with its wait option.
 std::string_view editor_examples() {
-  return "  cmd:         set EDITOR=notepad.exe\n"
-         "               set VISUAL=\"%LOCALAPPDATA%\\Programs\\Microsoft VS Code\\Code.exe\" --wait\n"
-         "  PowerShell:  $env:EDITOR = 'notepad.exe'\n"
-         "               $env:VISUAL = '\"' + $env:LOCALAPPDATA + '\\Programs\\Microsoft VS Code\\Code.exe\" --wait'\n"
+  return "  cmd:\n"
+         "    set EDITOR=notepad.exe\n"
+         "    set VISUAL=\"%LOCALAPPDATA%\\Programs\\Microsoft VS Code\\Code.exe\" --wait\n"
+         "  PowerShell:\n"
+         "    $env:EDITOR = 'notepad.exe'\n"
+         "    $code = \"$env:LOCALAPPDATA\\Programs\\Microsoft VS Code\\Code.exe\"\n"
+         "    $env:VISUAL = \"`\"$code`\" --wait\"\n"
          "  (an editor that returns at once needs its wait option; a batch file such\n"
          "  as VS Code's code.cmd is not run: name the program itself)\n";
 }

@@ -3,6 +3,7 @@
 // screen and keyboard.
 #include <windows.h>
 
+#include "platform/host_session.h"
 #include "platform/windows/console.h"
 
 namespace platform {
@@ -18,5 +19,10 @@ bool stderr_on_screen() {
 // The console's control handler writes the messages held back whenever it
 // ends the program.
 void release_held_errors_when_ended() {}
+
+std::string_view screen_needs() {
+  return "eck needs a console window of at least 80 x 24 whose font shows Japanese\n"
+         "(MS Gothic, for instance: the window's properties, Font).\n";
+}
 
 }  // namespace platform

@@ -50,11 +50,13 @@ compare() {  # args...: one run on each host, its report, errors and status comp
   done
 }
 
-compare -j 1 -r examples tests
-compare -r --format=json examples tests
-compare -r --format=gcc --no-log examples tests
+# The directories are named with a slash: a walk goes on with the
+# separator the path was typed with, so both hosts report the same bytes.
+compare -j 1 -r examples/ tests/
+compare -r --format=json examples/ tests/
+compare -r --format=gcc --no-log examples/ tests/
 compare -r --format=sarif --no-log examples
-compare -r --format=github --encoding=shift-jis --no-log examples
+compare -r --format=github --encoding=shift-jis --no-log examples/
 compare --no-log examples/sentaku.eds tests/lint/data
 
 # The logs beside the data files, after the first run.
@@ -71,6 +73,30 @@ done <"$work/logs"
   tr '\\' / >"$work/windows.back"
 [ -s "$work/linux.back" ] || fail "the Linux run said nothing"
 cmp -s "$work/linux.back" "$work/windows.back" || { fail "paths with backslashes are reported differently"; diff "$work/linux.back" "$work/windows.back" | head >&2; }
+
+# A walk spells every path with one separator: the one the path was typed
+# with, else the host's own (a backslash on Windows); the same report
+# otherwise.
+(cd "$work/linux" && "$ECK_LINT_LINUX" --no-log -r tests) >"$work/linux.walk" 2>"$work/linux.walkerr"
+for typed in tests 'tests\lint' tests/lint; do
+  case $typed in
+    */*) other='\\' ;;
+    *) other=/ ;;
+  esac
+  (cd "$work/windows" && WINEPREFIX=$ECK_WINEPREFIX "$ECK_WINE_RUN" "$ECK_LINT_EXE" --no-log -r "$typed") \
+    >"$work/windows.walk" 2>"$work/windows.walkerr"
+  paths=$(cat "$work/windows.walk" "$work/windows.walkerr" | grep -a '\.eds' | cut -d: -f1)
+  [ -n "$paths" ] || { fail "eck-lint.exe -r $typed reported no data file"; continue; }
+  if printf '%s\n' "$paths" | grep -q "$other"; then
+    fail "eck-lint.exe -r $typed mixes separators: $(printf '%s\n' "$paths" | grep "$other" | head -3)"
+  fi
+  if [ "$typed" = tests ]; then
+    for part in walk walkerr; do
+      tr '\\' / <"$work/windows.$part" | cmp -s "$work/linux.$part" - ||
+        { fail "eck-lint.exe -r tests reports otherwise than Linux"; tr '\\' / <"$work/windows.$part" | diff "$work/linux.$part" - | head >&2; }
+    done
+  fi
+done
 
 # Standard input, in binary: CR LF line ends and the bytes as they are.
 for host in linux windows; do
