@@ -257,6 +257,11 @@ set(ECK_TESTS_WINDOWS
   tests/windows/edit_host_test.cpp
   tests/windows/files_test.cpp
   tests/windows/process_test.cpp)
+# The program that writes a host's character table for the test that holds
+# it against the Linux host's iconv (tests/platform/charset_table_test.sh),
+# built for every host: Linux, Windows and the page.
+set(ECK_TESTS_CP932_TABLE
+  tests/platform/cp932_table.cpp)
 # tests/page/: the page's editor step, on the POSIX host.
 set(ECK_TESTS_PAGE
   tests/page/page_editor_test.cpp

@@ -217,7 +217,8 @@ Converted convert_text(std::string_view utf8, bool crlf) {
     } else {
       utf8 = {};
     }
-    if (auto sjis = converter.utf8_to_cp932(line)) {
+    // A data file's text: in the bytes every host writes it in.
+    if (auto sjis = converter.utf8_to_cp932_text(line)) {
       out.bytes += *sjis;
     } else {
       std::size_t column = 1;
@@ -229,7 +230,7 @@ Converted convert_text(std::string_view utf8, bool crlf) {
           ++i;
           continue;
         }
-        if (!converter.utf8_to_cp932(line.substr(i, len)))
+        if (!converter.utf8_to_cp932_text(line.substr(i, len)))
           out.problems.push_back({number, column, describe(line.substr(i, len), cp)});
         i += len;
       }

@@ -110,7 +110,7 @@ ShiftJisText shift_jis_from_utf8(std::string_view utf8) {
     } else if (auto it = known.find(cp); it != known.end()) {
       sjis = it->second;
     } else {
-      sjis = conv.utf8_to_cp932(ch).value_or("");
+      sjis = conv.utf8_to_cp932_text(ch).value_or("");
       known.emplace(cp, sjis);
     }
     if (sjis.empty()) {

@@ -105,6 +105,22 @@ for host in linux windows; do
 done
 cmp -s "$work/linux.stdin" "$work/windows.stdin" || { fail "standard input is reported differently"; diff "$work/linux.stdin" "$work/windows.stdin" | head >&2; }
 
+# UTF-8 on standard input (an editor's buffer) is judged as the Shift-JIS
+# it would be on Linux: a wave dash, minus sign, em dash, double bar, cent,
+# pound, not sign, yen sign and overline have forms there, an emoji none.
+python3 - "$ECK_SOURCE_DIR/examples/sentaku.eds" "$work/utf8.eds" <<'PY' || fail "the UTF-8 data file was not made"
+import sys
+lines = open(sys.argv[1], "rb").read().decode("cp932").split("\n")
+lines[0] += " \u301c\u2212\u2014\u2016\u00a2\u00a3\u00ac\u00a5\u203e"
+lines[1] += " \U0001F600"
+open(sys.argv[2], "wb").write("\n".join(lines).encode())
+PY
+for host in linux windows; do
+  lint "$host" --no-log --input-encoding=utf-8 --format=json --stdin-filename=input.eds - <"$work/utf8.eds" >"$work/$host.utf8" 2>&1
+  echo $? >>"$work/$host.utf8"
+done
+cmp -s "$work/linux.utf8" "$work/windows.utf8" || { fail "UTF-8 standard input is judged differently"; diff "$work/linux.utf8" "$work/windows.utf8" | head >&2; }
+
 # A report file with a Japanese name (-o): the name as given, the same bytes
 # as the report on Linux, and no file under a name spelled through another
 # code page.

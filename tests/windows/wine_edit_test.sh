@@ -204,6 +204,17 @@ cmp "$dir/$data_name" "$work/expected" || fail "the data file is not the mended 
 ! grep -q 'press RETURN' "$dir/err" || fail "the user was asked about an editor that saved"
 leftover_copies | xargs -r rm -rf
 
+# --convert writes a text's characters in the bytes eck-edit writes on
+# Linux (iconv's CP932): a wave dash, minus sign, em dash, double bar, cent,
+# pound, not sign, yen sign and overline among them.
+fresh convert
+printf '\xe3\x80\x9c\xe2\x88\x92\xe2\x80\x94\xe2\x80\x96 \xc2\xa2\xc2\xa3\xc2\xac\xc2\xa5\xe2\x80\xbe \xe6\xbc\xa2\xe5\xad\x97\r\n' >"$dir/in.txt"
+iconv -f UTF-8 -t CP932 "$dir/in.txt" >"$dir/expected" || fail "iconv cannot convert the text"
+(cd "$dir" && WINEPREFIX="$ECK_WINEPREFIX" "$ECK_WINE_RUN" "$ECK_EDIT_EXE" --convert in.txt out.eds </dev/null >"$dir/out" 2>"$dir/err")
+rc=$?
+[ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
+cmp -s "$dir/expected" "$dir/out.eds" || fail "the bytes differ from Linux: $(od -An -tx1 "$dir/out.eds" 2>&1)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
