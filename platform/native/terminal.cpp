@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +19,34 @@ constexpr int kSenseWaitMs = 30;
 // often than anyone can see it. Every wait for a key and every hand-over
 // draws the screen as it then stands, so what stays on view is exact.
 constexpr Millis kFrameMs = 16;
+
+// A text of ASCII words in lines of at most width columns, broken at
+// spaces (a word longer than a line, inside it); the text as it is when
+// the width is not known.
+std::vector<std::string> wrapped(const std::string& text, int width) {
+  if (width <= 0) return {text};
+  const auto most = static_cast<std::size_t>(width);
+  std::vector<std::string> lines(1);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view word(text.data() + at, end - at);
+    at = end + 1;
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > most) lines.emplace_back();
+    while (word.size() > most) {
+      if (!lines.back().empty()) lines.emplace_back();
+      lines.back() = std::string(word.substr(0, most));
+      word.remove_prefix(most);
+      lines.emplace_back();
+    }
+    if (word.empty()) continue;
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+  }
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
 
 }  // namespace
 
@@ -72,11 +102,12 @@ void Terminal::draw_notice() {
       "Ctrl-C ends it meanwhile.",
   };
   std::string out = caps_.reset + caps_.clear;
-  for (int row = 0; row < 3 && row < facts_.rows; ++row) {
-    std::string text = notice[row];
-    if (facts_.cols > 0 && text.size() >= static_cast<std::size_t>(facts_.cols))
-      text.resize(static_cast<std::size_t>(facts_.cols - 1));
-    out += caps_.move(row, 0) + text;
+  int row = 0;
+  for (const std::string& sentence : notice) {
+    for (const std::string& line : wrapped(sentence, facts_.cols - 1)) {
+      if (row >= facts_.rows) break;
+      out += caps_.move(row++, 0) + line;
+    }
   }
   emit(out);
   cursor_placed_ = false;

@@ -172,8 +172,16 @@ std::optional<Terminal::Size> ConsoleTerminal::read_size() {
   if (!GetConsoleScreenBufferInfo(out_, &info)) return std::nullopt;
   const int cols = info.srWindow.Right - info.srWindow.Left + 1;
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (out_ != user_out_ && (info.dwSize.X != cols || info.dwSize.Y != rows))
-    SetConsoleScreenBufferSize(out_, COORD{static_cast<SHORT>(cols), static_cast<SHORT>(rows)});
+  if (out_ != user_out_) {
+    const windows::BufferFit fit = windows::fit_screen_buffer(
+        windows::ConsoleView{info.dwSize.X, info.dwSize.Y, info.srWindow.Left, info.srWindow.Top, cols, rows},
+        kMinCols, kMinRows);
+    if (fit.to_top_left) {
+      const SMALL_RECT at{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
+      SetConsoleWindowInfo(out_, TRUE, &at);
+    }
+    if (fit.resize) SetConsoleScreenBufferSize(out_, COORD{static_cast<SHORT>(fit.cols), static_cast<SHORT>(fit.rows)});
+  }
   return Size{rows, cols};
 }
 

@@ -57,7 +57,8 @@ class ConsoleTerminal : public Terminal {
   void take() override;
   void measure_ambiguous_width() override;
   // The window's size; the program's buffer is made as large as the
-  // window, so that nothing scrolls.
+  // window, so that nothing scrolls, and never smaller than the screen, so
+  // that the window can grow back to it (windows::fit_screen_buffer).
   std::optional<Size> read_size() override;
   void emit(std::string_view frame) override;
   void read_input(int timeout_ms) override;

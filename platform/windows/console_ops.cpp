@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/windows/console_ops.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform::windows {
@@ -104,6 +105,18 @@ unsigned short console_attribute(int fg, bool reverse, unsigned short normal) {
     b = t;
   }
   return static_cast<unsigned short>(b << 4 | f);
+}
+
+BufferFit fit_screen_buffer(const ConsoleView& now, int least_cols, int least_rows) {
+  BufferFit fit;
+  fit.cols = std::max(now.cols, least_cols);
+  fit.rows = std::max(now.rows, least_rows);
+  fit.resize = fit.cols != now.buffer_cols || fit.rows != now.buffer_rows;
+  // A window moved down or right shows neither the screen's top rows nor
+  // its first columns; one that shrinks the buffer to its own size must
+  // stand at the top left first.
+  fit.to_top_left = now.left != 0 || now.top != 0;
+  return fit;
 }
 
 }  // namespace platform::windows

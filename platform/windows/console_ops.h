@@ -38,4 +38,22 @@ void replay_frame(std::string_view frame, ConsoleCalls& calls);
 // not, on a console whose own attribute is normal.
 unsigned short console_attribute(int fg, bool reverse, unsigned short normal);
 
+// What becomes of the program's own screen buffer when the window is seen
+// at a size: the buffer is the window's size, so that nothing scrolls, but
+// never smaller than the screen needs (least). A classic console cannot
+// make its window larger than its buffer: a buffer made as small as a
+// small window would keep the window that small, and the screen could
+// never be shown again. While the buffer is larger than the window, the
+// window is kept at the buffer's top left, where the too-small notice is.
+struct BufferFit {
+  int cols = 0, rows = 0;  // the buffer's size to be
+  bool resize = false;     // the buffer is not that size now
+  bool to_top_left = false;  // the window is to be moved to the top left
+};
+struct ConsoleView {
+  int buffer_cols = 0, buffer_rows = 0;           // the buffer's size now
+  int left = 0, top = 0, cols = 0, rows = 0;      // the window on it
+};
+BufferFit fit_screen_buffer(const ConsoleView& now, int least_cols, int least_rows);
+
 }  // namespace platform::windows

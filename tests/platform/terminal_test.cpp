@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ansi_caps.h"
 
@@ -102,6 +103,32 @@ TEST(TerminalTest, TooSmallWindowShowsANoticeAndDropsKeys) {
   EXPECT_EQ(t.wait_key(), KeyData(kScanOther, 'y'));  // 'x' was typed while nothing could be seen
   EXPECT_NE(t.out.find("menu"), std::string::npos) << t.out;
   EXPECT_TRUE(t.script.empty());
+}
+
+// The notice is whole in a narrow window too: each sentence is broken at
+// spaces into lines that keep off the last column, none cut off.
+TEST(TerminalTest, TooSmallNoticeIsWrappedWholeInANarrowWindow) {
+  TestHost t;
+  t.size = {20, 30};
+  t.start();
+  // The texts between the control strings, one per line of the notice.
+  std::vector<std::string> lines;
+  for (std::size_t at = t.out.find('\x1b'); at != std::string::npos;) {
+    const std::size_t final = t.out.find_first_of("ABCDHJKm", at + 1);
+    ASSERT_NE(final, std::string::npos) << t.out;
+    const std::size_t next = t.out.find('\x1b', final);
+    const std::string text = t.out.substr(final + 1, next == std::string::npos ? std::string::npos : next - final - 1);
+    if (!text.empty()) lines.push_back(text);
+    at = next;
+  }
+  std::string joined;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 29u) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined,
+            "eck needs a test window of at least 80 x 24; this one is 30 x 20. "
+            "eck goes on once the window is at least 80 x 24. Ctrl-C ends it meanwhile.");
 }
 
 // A sense leaves the key waiting; a remove takes it; both answer at once

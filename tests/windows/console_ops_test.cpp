@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -110,6 +111,41 @@ TEST(ConsoleOps, MalformedFramePartsArePassedOver) {
   replay_frame("\x1b[99999;1Hx\x1b[2;3Hy\x1b[5;", grid);
   EXPECT_EQ(grid.row(1), L"x");
   EXPECT_EQ(grid.row(2), L"  y");
+}
+
+TEST(ConsoleOps, ScreenBufferIsTheWindowsSizeButNeverSmallerThanTheScreen) {
+  struct Case {
+    const char* name;
+    ConsoleView now;
+    BufferFit fit;
+  };
+  const Case cases[] = {
+      {"the window as large as the screen", {80, 25, 0, 0, 80, 25}, {80, 25, false, false}},
+      {"a larger window: the buffer follows it", {80, 25, 0, 0, 120, 40}, {120, 40, true, false}},
+      {"a window made small: the buffer keeps the screen's size", {80, 24, 0, 0, 60, 20}, {80, 24, false, false}},
+      {"a window made small on a larger buffer: the buffer the screen's size", {100, 30, 0, 0, 60, 20},
+       {80, 24, true, false}},
+      {"a small window on a small buffer: the buffer grows to the screen", {60, 20, 0, 0, 60, 20},
+       {80, 24, true, false}},
+      {"narrow but tall", {100, 30, 0, 0, 70, 30}, {80, 30, true, false}},
+      {"wide but short", {100, 30, 0, 0, 100, 20}, {100, 24, true, false}},
+      {"a large window shrunk: the buffer shrinks to it", {120, 40, 0, 0, 90, 28}, {90, 28, true, false}},
+      {"a small window scrolled down the buffer goes back to its top left", {80, 24, 5, 3, 60, 20},
+       {80, 24, false, true}},
+      {"the window grown back to the screen", {80, 24, 0, 0, 80, 24}, {80, 24, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BufferFit got = fit_screen_buffer(c.now, 80, 24);
+    EXPECT_EQ(got.cols, c.fit.cols);
+    EXPECT_EQ(got.rows, c.fit.rows);
+    EXPECT_EQ(got.resize, c.fit.resize);
+    EXPECT_EQ(got.to_top_left, c.fit.to_top_left);
+    // The window always fits in the buffer it leaves, so a classic console
+    // lets it grow back to the screen's size.
+    EXPECT_GE(got.cols, std::max(c.now.cols, 80));
+    EXPECT_GE(got.rows, std::max(c.now.rows, 24));
+  }
 }
 
 }  // namespace

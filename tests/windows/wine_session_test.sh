@@ -147,5 +147,23 @@ ctrl_c_during_editor() {
     fail "the host's Ctrl-C test did not pass: $(screen ctrl_c_during_editor)"
 }
 
-run_scenarios whole_session named_file console_notes ctrl_c_during_editor
+# A console window smaller than the screen: the notice stands whole in its
+# place (broken into lines, not cut off at the window's edge), and Ctrl-C at
+# the key prompt behind it ends the run, as on Linux (Wine gives the exit
+# status 0xC000013A as its low byte, 58).
+too_small_ctrl_c() {
+  local d
+  d=$(new_dir too_small)
+  short_file "$d/one.eds"
+  printf '0 0 none\n' >"$d/eck.sys"
+  cp "$ECK" "$d/eck.exe"
+  start too_small_ctrl_c "$d" 60 20 || return
+  type_line too_small_ctrl_c "$wine ./eck.exe one.eds; echo \"rc=\$?\""
+  expect_screen too_small_ctrl_c "Ctrl-C ends it meanwhile." 60 || return
+  screen too_small_ctrl_c | tr "\\n" " " | grep -qF "this one is 60 x 20." || fail "the notice is not whole: $(screen too_small_ctrl_c)"
+  keys too_small_ctrl_c C-c
+  expect_screen too_small_ctrl_c "rc=58" 60 || fail "Ctrl-C did not end the run: $(screen too_small_ctrl_c)"
+}
+
+run_scenarios whole_session named_file console_notes ctrl_c_during_editor too_small_ctrl_c
 harness_finish
