@@ -13,6 +13,7 @@ on Windows ECK_WINE_RUN runs them (in the prefix WINEPREFIX names).
 import os
 import subprocess
 import sys
+import tempfile
 import unicodedata
 import unittest
 
@@ -30,11 +31,11 @@ ECK_HELP = {
 }
 
 
-def run(program, *args):
+def run(program, *args, env=None):
     command = [PROGRAMS[program], *args]
     if HOST == "windows":
         command = [os.environ["ECK_WINE_RUN"], *command]
-    return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=120, env=env)
 
 
 def columns(line):
@@ -58,6 +59,23 @@ class Help(unittest.TestCase):
                 self.assertEqual(wrong.returncode, 2, wrong.stderr)
                 self.assertIn(b"--help", wrong.stderr)
                 self.check_lines(program + " --no-such-option", wrong.stderr)
+
+    @unittest.skipIf(HOST == "windows", "the Windows programs speak English only")
+    def test_japanese_help_keeps_to_80_columns(self):
+        with tempfile.TemporaryDirectory() as locales:
+            subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", "UTF-8",
+                            os.path.join(locales, "ja_JP.UTF-8")], capture_output=True)
+            if not os.path.isfile(os.path.join(locales, "ja_JP.UTF-8", "LC_CTYPE")):
+                self.skipTest("localedef made no ja_JP.UTF-8 locale (Debian package locales)")
+            env = {k: v for k, v in os.environ.items() if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE"))}
+            env.update(LANG="ja_JP.UTF-8", LOCPATH=locales)
+            for program in PROGRAMS:
+                with self.subTest(program=program):
+                    done = run(program, "--help", env=env)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.check_lines(program + " --help in Japanese", done.stdout)
+            # Japanese indeed, where a catalog has the help.
+            self.assertIn("使い方", run("eck-lint", "--help", env=env).stdout.decode("utf-8"))
 
     def test_eck_help_speaks_of_this_host(self):
         text = run("eck", "--help").stdout.decode("utf-8")
