@@ -15,6 +15,7 @@ const puppeteer = require(path.join(__dirname, '..', 'tests', 'web', 'node_modul
 
 const [html, lint, dir, many] = process.argv.slice(2);
 const rounds = Number(process.env.ROUNDS || 5);
+const memoryRounds = Number(process.env.MEMORY_ROUNDS || 3);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const goal = (text, value, bound, unit) =>
   console.log(`  ${(text + ` (goal: at most ${bound}${unit})`).padEnd(64)} ${value.toFixed(2).padStart(9)}${unit}  ${value <= bound ? 'met' : 'NOT MET'}`);
@@ -42,6 +43,38 @@ function browserMemory(pid) {
   };
   walk(pid);
   return total / 1024;
+}
+
+// Where the memory of the browser's processes is, in MB, as the browser's
+// own accounting of its allocators tells it (one detailed dump): the
+// script heap, the document's objects (elements, their layout), the C
+// library's heap, the buffers of scripts (the files' bytes) and the rest
+// of the buffers; and the memories of the page's WebAssembly modules, as
+// the page tells them.
+async function memoryParts(browser, page) {
+  const cdp = await browser.target().createCDPSession();
+  const events = [];
+  cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['disabled-by-default-memory-infra'],
+    memoryDumpConfig: { triggers: [] } }, transferMode: 'ReportEvents' });
+  await cdp.send('Tracing.requestMemoryDump', { deterministic: true, levelOfDetail: 'detailed' });
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const names = { v8: 'script heap', blink_gc: 'document', malloc: 'C heap', 'partition_alloc/partitions/array_buffer': 'script buffers',
+    'partition_alloc/partitions/buffer': 'other buffers' };
+  const parts = {};
+  for (const e of events) {
+    const allocators = e.ph === 'v' && e.args && e.args.dumps && e.args.dumps.allocators;
+    if (!allocators) continue;
+    for (const [name, part] of Object.entries(names)) {
+      const size = allocators[name] && allocators[name].attrs && allocators[name].attrs.size;
+      if (size) parts[part] = (parts[part] || 0) + parseInt(size.value, 16) / 1048576;
+    }
+  }
+  parts['modules'] = await page.evaluate(() => window.eckPage.memory()) / 1048576;
+  return parts;
 }
 
 async function openFolder(browser, folder) {
@@ -77,43 +110,63 @@ async function launch() {
   try {
     const files = fs.readdirSync(dir).filter((n) => /\.eds$/.test(n)).length;
     const native = [], page = [], load = [];
-    let last = null;
+    let last = null, vector = false;
     for (let r = 0; r < rounds; r++) {
       const t0 = process.hrtime.bigint();
       execFileSync(lint, ['--quiet', '--no-log', '-j1', '.'], { cwd: dir, stdio: 'ignore' });
       native.push(Number(process.hrtime.bigint() - t0) / 1e6);
       const p = await openFolder(browser, dir);
       load.push(await p.evaluate(() => window.eckPage.timings().load));
+      vector = await p.evaluate(() => window.eckPage.status().vector);
       last = await checkAll(p);
       page.push(last.refresh + last.check + last.list);
       await p.close();
     }
-    console.log(`page_bench: ${files} files, ${rounds} rounds (medians)`);
+    console.log(`page_bench: ${files} files, ${rounds} rounds (medians); the check built ${vector ? 'with' : 'without'} vector instructions`);
     console.log(`  eck-lint -j1 ${median(native).toFixed(0)} ms; the page's check ${median(page).toFixed(0)} ms ` +
       `(the last: the check ${last.check.toFixed(0)} ms, its listing ${last.list.toFixed(0)} ms); opening ${median(load).toFixed(0)} ms`);
     goal(`the page's check of ${files} files against eck-lint -j1`, median(page) / median(native), 2, '×');
     goal(`opening ${files} files`, median(load) / 1000, 1, ' s');
     if (many) {
-      // A browser of its own, with the page open and nothing picked, then
-      // with the files opened and checked.
+      // A browser of its own for each round, with the page open and
+      // nothing picked, then with the files opened and checked, in the
+      // same page; the memory of each state is taken once what was let go
+      // is taken back and the browser has settled.
       await browser.close();
       fs.rmSync(browser.profile, { recursive: true, force: true });
-      browser = await launch();
-      const blank = await browser.newPage();
-      await blank.goto(pathToFileURL(html).href);
-      await blank.waitForSelector('body[data-ready=true]');
-      await blank.evaluate(() => window.gc());
-      const before = browserMemory(browser.process().pid);
-      await blank.close();
-      const p = await openFolder(browser, many);
-      const t = await checkAll(p);
-      await p.evaluate(() => window.gc());
-      const after = browserMemory(browser.process().pid);
       const n = fs.readdirSync(many).filter((x) => /\.eds$/.test(x)).length;
-      console.log(`  ${n} files: opened in ${(await p.evaluate(() => window.eckPage.timings().load)).toFixed(0)} ms, ` +
-        `checked in ${(t.check + t.list).toFixed(0)} ms; the browser's memory ${before.toFixed(0)} MB before, ${after.toFixed(0)} MB after`);
-      goal(`the memory ${n} files opened and checked add to the browser's`, after - before, 300, ' MB');
-      await p.close();
+      const added = [];
+      let parts = null, opened = 0, checked = 0;
+      for (let r = 0; r < memoryRounds; r++) {
+        browser = await launch();
+        const p = await browser.newPage();
+        await p.goto(pathToFileURL(html).href);
+        await p.waitForSelector('body[data-ready=true]');
+        const settled = async () => {
+          await p.evaluate(() => window.gc());
+          await new Promise((resolve) => setTimeout(resolve, 1000));
+          await p.evaluate(() => window.gc());
+        };
+        await settled();
+        const before = browserMemory(browser.process().pid);
+        const partsBefore = await memoryParts(browser, p);
+        await (await p.$('#pick-folder')).uploadFile(many);
+        await p.waitForFunction(() => window.eckPage.status().running && window.eckPage.timings().load !== undefined, { timeout: 600000 });
+        opened = await p.evaluate(() => window.eckPage.timings().load);
+        const t = await checkAll(p);
+        checked = t.check + t.list;
+        await settled();
+        added.push(browserMemory(browser.process().pid) - before);
+        const partsAfter = await memoryParts(browser, p);
+        parts = Object.fromEntries(Object.keys(partsAfter).map((k) => [k, partsAfter[k] - (partsBefore[k] || 0)]));
+        await browser.close();
+        fs.rmSync(browser.profile, { recursive: true, force: true });
+      }
+      browser = await launch();
+      console.log(`  ${n} files: opened in ${opened.toFixed(0)} ms, checked in ${checked.toFixed(0)} ms (the last round); ` +
+        `the browser's memory grew by ${added.map((x) => x.toFixed(0)).join(', ')} MB`);
+      console.log('    of which (the last round, MB): ' + Object.entries(parts).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', '));
+      goal(`the memory ${n} files opened and checked add to the browser's`, median(added), 300, ' MB');
     }
   } finally {
     await browser.close();

@@ -13,6 +13,7 @@
 //    one in the mended line only;
 //  - the view of every file: the listing and the saved reports against
 //    eck-lint's, with the check built with vector instructions and without;
+//    a thousand files drawn as they come into view;
 //  - the processor time of a page that waits for a key;
 //  - every byte of a file kept through the editor, what the page wrote read
 //    only kept across picks until downloaded, and leaving asking first;
@@ -485,6 +486,53 @@ const tests = {
 
   async 'a browser without vector instructions checks every file the same'(browser) {
     await tests['the view of every file lists what eck-lint finds'](browser, false);
+  },
+
+  async 'the view of a thousand files draws those in view, and every one comes into view in its turn'(browser) {
+    const dir = path.join(scratch, 'thousand');
+    fs.mkdirSync(dir);
+    const sources = fs.readdirSync(path.join(SOURCE, 'examples')).filter((n) => /\.eds$/i.test(n)).sort();
+    for (let i = 0; i < 1000; i++)
+      fs.copyFileSync(path.join(SOURCE, 'examples', sources[i % sources.length]), path.join(dir, `f${String(i).padStart(4, '0')}.eds`));
+    const { page, errors } = await openPage(browser);
+    await giveFolder(page, dir);
+    await page.click('#show-all');
+    await page.click('#lint-run');
+    await page.waitForFunction(() => document.getElementById('lint-summary').textContent !== '');
+    const paths = JSON.parse(lint(dir, '--no-log', '--format=json', '.').toString()).files.map((f) => f.path);
+    const drawn = () => page.$$eval('#lint-list h3', (hs) => hs.map((h) => h.textContent));
+    // Two screens at a time to the end: each file is drawn in its turn, in
+    // the report's order, and never more than a few screens of them at once.
+    const { seen, most } = await page.evaluate(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const seen = [], known = new Set();
+      let most = 0;
+      for (let step = 0; step < 5000; step++) {
+        const now = Array.from(document.querySelectorAll('#lint-list h3'), (h) => h.textContent);
+        most = Math.max(most, now.length);
+        for (const p of now) if (!known.has(p)) { known.add(p); seen.push(p); }
+        const y = scrollY;
+        scrollBy(0, 2 * innerHeight);
+        if (scrollY <= y) break;
+        await frame();
+      }
+      return { seen, most };
+    });
+    assert.deepEqual(seen, paths);
+    assert.ok(most > 0 && most < 200, `${most} of 1000 files were drawn at once`);
+    // Back at the top, and printed: every file.
+    await page.evaluate(() => scrollTo(0, 0));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal((await drawn())[0], paths[0]);
+    await page.evaluate(() => dispatchEvent(new Event('beforeprint')));
+    assert.deepEqual(await drawn(), paths);
+    await page.evaluate(() => dispatchEvent(new Event('afterprint')));
+    assert.ok((await drawn()).length < 200, 'after printing every file stays drawn');
+    // The filter lists the files it keeps, from the first.
+    await page.type('#lint-filter', 'f09');
+    assert.deepEqual(await drawn(), paths.filter((p) => p.includes('f09')));
+    assert.deepEqual(errors, []);
+    await page.close();
   },
 
   async 'the editor keeps every byte; what the page wrote stays offered across picks and leaving asks'(browser) {

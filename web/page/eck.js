@@ -899,46 +899,126 @@
     listReport();
   }
 
+  // The files of the last check as listed: all of them where there are
+  // few; where there are many, those in view and a screenful on either
+  // side, between two spacers that stand for the others at their heights
+  // (measured once drawn, else reckoned from their rows), so that ten
+  // thousand files do not make ten thousand blocks of the page. Printing
+  // draws them all.
+  const DRAW_ALL = 100;
+  const listing = { files: [], first: 0, last: -1, all: false, base: 48, row: 21, measured: false, frame: 0 };
+
+  function fileBlock(file) {
+    const block = document.createElement('div');
+    block.className = 'file';
+    const h = document.createElement('h3');
+    h.textContent = file.path + (file.readable ? '' : ' (not readable)');
+    const counts = document.createElement('p');
+    counts.className = 'counts';
+    const clean = file.readable && file.findings.length === 0 && file.messages.length === 0;
+    counts.textContent = clean ? T('ok') : T('errorsWarnings', { e: file.errors, w: file.warnings });
+    if (clean) counts.classList.add('ok');
+    block.appendChild(h);
+    const table = document.createElement('table');
+    for (const f of file.findings) {
+      const tr = document.createElement('tr');
+      if (f.warning) tr.className = 'warning';
+      for (const [cls, text] of [['line', f.line === null ? '' : String(f.line)], ['code', f.code], ['text', f.text]]) {
+        const td = document.createElement('td');
+        td.className = cls;
+        td.textContent = text;
+        tr.appendChild(td);
+      }
+      table.appendChild(tr);
+    }
+    for (const m of file.messages) {
+      const tr = document.createElement('tr');
+      const td = document.createElement('td');
+      td.colSpan = 3;
+      td.textContent = m;
+      tr.appendChild(td);
+      table.appendChild(tr);
+    }
+    block.append(table, counts);
+    return block;
+  }
+
+  const heightOf = (file) => file.height || listing.base + (file.findings.length + file.messages.length) * listing.row;
+
   function listReport() {
-    const list = $('lint-list');
-    list.replaceChildren();
     const filter = $('lint-filter').value.toLowerCase();
     const files = reportFiles.filter((f) => f.path.toLowerCase().includes(filter));
     if ($('lint-sort').value === 'count')
       files.sort((a, b) => (b.errors - a.errors) || (b.warnings - a.warnings) || (a.index - b.index));
-    for (const file of files) {
-      const h = document.createElement('h3');
-      h.textContent = file.path + (file.readable ? '' : ' (not readable)');
-      const counts = document.createElement('p');
-      counts.className = 'counts';
-      const clean = file.readable && file.findings.length === 0 && file.messages.length === 0;
-      counts.textContent = clean ? T('ok') : T('errorsWarnings', { e: file.errors, w: file.warnings });
-      if (clean) counts.classList.add('ok');
-      list.appendChild(h);
-      const table = document.createElement('table');
-      for (const f of file.findings) {
-        const tr = document.createElement('tr');
-        if (f.warning) tr.className = 'warning';
-        for (const [cls, text] of [['line', f.line === null ? '' : String(f.line)], ['code', f.code], ['text', f.text]]) {
-          const td = document.createElement('td');
-          td.className = cls;
-          td.textContent = text;
-          tr.appendChild(td);
-        }
-        table.appendChild(tr);
+    for (const f of listing.files) f.block = null;
+    listing.files = files;
+    listing.first = 0;
+    listing.last = -1;
+    $('lint-list').replaceChildren();
+    drawListing();
+  }
+
+  function drawListing() {
+    const list = $('lint-list');
+    const files = listing.files;
+    if ($('all-view').hidden) return;
+    let first = 0, last = files.length - 1;
+    if (files.length > DRAW_ALL && !listing.all) {
+      // From a screen above the window to a screen below it, in the list's
+      // own reckoning.
+      const top = list.getBoundingClientRect().top;
+      const from = -top - innerHeight, to = -top + 2 * innerHeight;
+      first = -1;
+      last = files.length - 1;
+      let y = 0;
+      for (let i = 0; i < files.length; i++) {
+        const h = heightOf(files[i]);
+        if (first < 0 && y + h > from) first = i;
+        if (y >= to) { last = i - 1; break; }
+        y += h;
       }
-      for (const m of file.messages) {
-        const tr = document.createElement('tr');
-        const td = document.createElement('td');
-        td.colSpan = 3;
-        td.textContent = m;
-        tr.appendChild(td);
-        table.appendChild(tr);
+      if (first < 0) first = files.length - 1;
+      last = Math.max(first, last);
+    }
+    if (first === listing.first && last === listing.last) return;
+    for (let i = listing.first; i <= listing.last && i < files.length; i++) if (i < first || i > last) files[i].block = null;
+    listing.first = first;
+    listing.last = last;
+    const blocks = [];
+    for (let i = first; i <= last; i++) blocks.push(files[i].block || (files[i].block = fileBlock(files[i])));
+    let above = 0, below = 0;
+    for (let i = 0; i < first; i++) above += heightOf(files[i]);
+    for (let i = last + 1; i < files.length; i++) below += heightOf(files[i]);
+    const spacer = (h) => {
+      const d = document.createElement('div');
+      d.className = 'spacer';
+      d.setAttribute('aria-hidden', 'true');
+      d.style.height = h + 'px';
+      return d;
+    };
+    list.replaceChildren(spacer(above), ...blocks, spacer(below));
+    for (let i = first; i <= last; i++) {
+      const f = files[i];
+      f.height = f.block.offsetHeight;
+      // The heights reckoned for files not yet drawn, from the first drawn
+      // file with rows.
+      const rows = f.findings.length + f.messages.length;
+      if (!listing.measured && rows > 0) {
+        const table = f.block.querySelector('table').offsetHeight;
+        listing.row = table / rows;
+        listing.base = f.height - table;
+        listing.measured = true;
       }
-      list.appendChild(table);
-      list.appendChild(counts);
     }
   }
+  const redrawListing = () => {
+    if (listing.frame || listing.files.length <= DRAW_ALL) return;
+    listing.frame = requestAnimationFrame(() => { listing.frame = 0; drawListing(); });
+  };
+  window.addEventListener('scroll', redrawListing, { passive: true });
+  window.addEventListener('resize', redrawListing);
+  window.addEventListener('beforeprint', () => { listing.all = true; drawListing(); });
+  window.addEventListener('afterprint', () => { listing.all = false; drawListing(); });
   $('lint-filter').addEventListener('input', listReport);
   $('lint-sort').addEventListener('change', listReport);
 
@@ -972,6 +1052,7 @@
     $('show-check').setAttribute('aria-pressed', String(!all));
     $('show-all').setAttribute('aria-pressed', String(all));
     if (!all) screenEl.focus();
+    else drawListing();
   }
   $('show-check').addEventListener('click', () => showView(false));
   $('show-all').addEventListener('click', () => showView(true));
@@ -1062,7 +1143,14 @@
   // The inputs stay hidden; their buttons open them, after asking.
   for (const [button, input] of [['open-folder', 'pick-folder'], ['open-files', 'pick-files']]) {
     $(button).addEventListener('click', () => { if (mayLeave()) $(input).click(); });
-    $(input).addEventListener('change', (e) => { if (e.target.files.length) openFileList(e.target.files); });
+    // The input lets go of the files once they are taken (each holds on to
+    // what the browser keeps for it), and the same folder can be picked
+    // again.
+    $(input).addEventListener('change', (e) => {
+      const files = [...e.target.files];
+      e.target.value = '';
+      if (files.length) openFileList(files);
+    });
   }
 
   // ---------------------------------------------------------------- drag and drop
@@ -1144,6 +1232,8 @@
     words: () => Array.from(lastCells),
     // How long the last opening and the last check of every file took (ms).
     timings: () => state.timings,
+    // The bytes of the modules' memories.
+    memory: () => (state.module ? state.module.HEAP8.length : 0) + (state.lint ? state.lint.HEAP8.length : 0),
     openDirectoryHandle,
     openFileList,
     written: () => Object.fromEntries(written.filter((w) => w.pick === folder.pick).map((w) => [w.name, Array.from(w.bytes)])),
