@@ -79,6 +79,20 @@ class Calls : public windows::ConsoleCalls {
 
 }  // namespace
 
+HANDLE windows::DrawingBuffer::make_screen_buffer() {
+  return CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   CONSOLE_TEXTMODE_BUFFER, nullptr);
+}
+
+windows::DrawingBuffer::~DrawingBuffer() {
+  if (own_ != INVALID_HANDLE_VALUE) CloseHandle(own_);
+}
+
+HANDLE windows::DrawingBuffer::take(HANDLE user) {
+  if (own_ == INVALID_HANDLE_VALUE) own_ = make_();
+  return own_ != INVALID_HANDLE_VALUE ? own_ : user;
+}
+
 windows::ChildRunning::ChildRunning() { child_started(); }
 windows::ChildRunning::~ChildRunning() { child_ended(); }
 
@@ -116,7 +130,6 @@ ConsoleTerminal::~ConsoleTerminal() {
   restore();
   std::lock_guard<std::mutex> lock(g_restore_lock);
   if (g_terminal == this) g_terminal = nullptr;
-  if (out_ != INVALID_HANDLE_VALUE) CloseHandle(out_);
 }
 
 void ConsoleTerminal::take() {
@@ -125,10 +138,7 @@ void ConsoleTerminal::take() {
   // Every key comes as an event as it is typed, Ctrl-C among them; window
   // size changes come too. No quick-edit selection holds the output up.
   SetConsoleMode(in_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-  if (out_ == INVALID_HANDLE_VALUE)
-    out_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (out_ == INVALID_HANDLE_VALUE) out_ = user_out_;  // draws on the user's own buffer then
+  out_ = buffer_.take(user_out_);
   SetConsoleMode(out_, ENABLE_PROCESSED_OUTPUT);
   SetConsoleActiveScreenBuffer(out_);
   g_terminal = this;

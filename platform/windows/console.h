@@ -32,6 +32,26 @@ class ChildRunning {
   ChildRunning& operator=(const ChildRunning&) = delete;
 };
 
+// The screen buffer a program draws on, made when first needed. When none
+// can be made (a console that has run out of them), the user's own is
+// drawn on instead, and only borrowed: the user's standard output still
+// writes through it, so only a buffer made here is closed at the end.
+class DrawingBuffer {
+ public:
+  using Maker = HANDLE (*)();
+  static HANDLE make_screen_buffer();
+  explicit DrawingBuffer(Maker make = make_screen_buffer) : make_(make) {}
+  ~DrawingBuffer();
+  DrawingBuffer(const DrawingBuffer&) = delete;
+  DrawingBuffer& operator=(const DrawingBuffer&) = delete;
+  // The buffer to draw on: this one's own, made once, else user's.
+  HANDLE take(HANDLE user);
+
+ private:
+  Maker make_;
+  HANDLE own_ = INVALID_HANDLE_VALUE;
+};
+
 // The exit status of a console program ended by Ctrl-C.
 inline constexpr unsigned kControlCExit = 0xC000013AU;
 
@@ -72,7 +92,8 @@ class ConsoleTerminal : public Terminal {
 
   HANDLE in_;
   HANDLE user_out_;                    // the screen buffer the user had
-  HANDLE out_ = INVALID_HANDLE_VALUE;  // the program's own
+  windows::DrawingBuffer buffer_;
+  HANDLE out_ = INVALID_HANDLE_VALUE;  // the one drawn on: the program's own, or the user's
   DWORD saved_in_mode_ = 0;
   WORD normal_attr_ = 0x07;
   bool one_cell_wide_ = false;  // a wide glyph takes one cell of the console's buffer

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The one way a file is written, on Windows: the whole new content into a
-// new file beside the old one, flushed to the disk, then moved over the old
-// name in one step (MoveFileExW, replacing, written through). Until then the
+// new file beside the old one, flushed to the disk, then put in the old
+// one's place in one step (ReplaceFileW, which keeps what the old file
+// carries besides its bytes; MoveFileExW for a new name). Until then the
 // old file stays whole; on any failure the new file is removed. A reparse
 // point at the name (a symbolic link or a junction) is refused unless the
 // caller asks for its target to be replaced.
@@ -160,6 +161,10 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     target = *to;
   }
   if (present && options.create_only) return WriteResult{EEXIST};
+  // The attributes a user gives a file, which the new one takes on.
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  DWORD kept = 0;
   if (present) {
     HANDLE h = open_existing(target, 0, true);
     if (h == INVALID_HANDLE_VALUE) return failed(GetLastError());
@@ -170,6 +175,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     if (!disk) return WriteResult{WriteResult::kNotOrdinaryFile};
     if (attrs & FILE_ATTRIBUTE_DIRECTORY) return WriteResult{EISDIR};
     if (attrs & FILE_ATTRIBUTE_READONLY) return WriteResult{EACCES};
+    kept = attrs & kKept;
     if (options.expect && facts.identity() != *options.expect)
       return WriteResult{WriteResult::kNotTheFileRead};
   } else if (options.expect) {
@@ -207,6 +213,7 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
     DeleteFileW(temp.c_str());
     return failed(write_error);
   }
+  if (kept) SetFileAttributesW(temp.c_str(), kept);
   moment(WriteMoment::BeforeRename);
   if (options.expect && !is_expected(target, *options.expect)) {
     DeleteFileW(temp.c_str());
@@ -216,6 +223,16 @@ WriteResult replace_file(std::string_view name, std::string_view bytes, const Re
   // nothing: one made there meanwhile fails it.
   const DWORD move = (options.create_only ? 0 : MOVEFILE_REPLACE_EXISTING) |
                      (options.durable ? MOVEFILE_WRITE_THROUGH : 0);
+  // An old file passes what it carries besides its bytes on to the new one:
+  // its attributes (taken over above as well, since not every ReplaceFileW
+  // passes them on), access list, alternate streams and creation time.
+  // Should that fail with the old file left as it was, the new one is moved
+  // over it all the same, as before, rather than not written at all; should
+  // the old file be gone and the new one not yet in its place, it is moved
+  // there.
+  if (present && ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                              nullptr))
+    return {};
   if (!MoveFileExW(temp.c_str(), target.c_str(), move)) {
     const DWORD error = GetLastError();
     DeleteFileW(temp.c_str());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/windows/console_ops.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/windows/console.h"
 #include "platform/windows/wide.h"
 
 namespace platform::windows {
@@ -146,6 +149,38 @@ TEST(ConsoleOps, ScreenBufferIsTheWindowsSizeButNeverSmallerThanTheScreen) {
     EXPECT_GE(got.cols, std::max(c.now.cols, 80));
     EXPECT_GE(got.rows, std::max(c.now.rows, 24));
   }
+}
+
+// The buffer drawn on when the program could make none of its own is the
+// user's, which stays open after the program is done with it (the user's
+// standard output writes through it still); one the program made is closed.
+TEST(DrawingBuffer, OnlyABufferItMadeIsClosed) {
+  DWORD flags = 0;
+  HANDLE user = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // any handle stands for the user's buffer here
+  ASSERT_NE(user, nullptr);
+  {
+    DrawingBuffer none([] { return INVALID_HANDLE_VALUE; });
+    EXPECT_EQ(none.take(user), user);
+    EXPECT_EQ(none.take(user), user);
+  }
+  EXPECT_TRUE(GetHandleInformation(user, &flags));
+
+  static HANDLE made;
+  static int calls;
+  made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  calls = 0;
+  {
+    DrawingBuffer own([] {
+      ++calls;
+      return made;
+    });
+    EXPECT_EQ(own.take(user), made);
+    EXPECT_EQ(own.take(user), made);
+    EXPECT_EQ(calls, 1);
+  }
+  EXPECT_FALSE(GetHandleInformation(made, &flags));
+  EXPECT_TRUE(GetHandleInformation(user, &flags));
+  CloseHandle(user);
 }
 
 }  // namespace

@@ -187,6 +187,44 @@ TEST(HostFiles, OnlyOrdinaryFilesAreReadAndTheLogReplacesItsNameOnly) {
   EXPECT_FALSE(onto_dir->reason().empty());
 }
 
+// A file written again keeps what it carries besides its bytes (its
+// attributes, here hidden; on Windows its access list and streams too), a
+// data file and a log alike; a read-only one is refused and left as it was.
+TEST(HostFiles, AFileWrittenAgainKeepsItsAttributes) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  put("d.eds", "old data");
+  put("d.log", "old log");
+  for (const wchar_t* name : {L"d.eds", L"d.log"}) ASSERT_TRUE(SetFileAttributesW(name, FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(replace_file("d.eds", "new data").ok());
+  HostFiles files;
+  auto log = files.create("d.log");
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(log->write("new log"));
+  ASSERT_TRUE(log->close());
+  for (const wchar_t* name : {L"d.eds", L"d.log"}) {
+    const DWORD attributes = GetFileAttributesW(name);
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << narrow(name);
+  }
+  EXPECT_EQ(get("d.eds"), "new data");
+  EXPECT_EQ(get("d.log"), "new log");
+
+  put("r.eds", "old data");
+  ASSERT_TRUE(SetFileAttributesW(L"r.eds", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(replace_file("r.eds", "new data").error, EACCES);
+  EXPECT_EQ(get("r.eds"), "old data");
+  EXPECT_TRUE(GetFileAttributesW(L"r.eds") & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(L"r.eds", FILE_ATTRIBUTE_NORMAL);
+
+  EXPECT_TRUE(replace_file("n.eds", "new").ok());
+  EXPECT_EQ(get("n.eds"), "new");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin", "d.eds", "d.log", "n.eds", "r.eds"}));
+}
+
 // A symbolic link at the log's name could lead the write into a data file:
 // what it leads to keeps its bytes, and where the host shows the link as a
 // reparse point (Windows does; Wine shows a plain file) the write is refused.
