@@ -73,14 +73,7 @@ std::string make_private_directory(const std::string& stem) {
     errno = ENOENT;
     return {};
   }
-  windows::UserOnly access;
-  for (unsigned n = GetCurrentProcessId() * 7919u + GetTickCount(), tries = 0; tries < 1000; ++n, ++tries) {
-    const std::wstring path = std::wstring(base) + windows::widen(stem) + L"." + std::to_wstring(n);
-    if (CreateDirectoryW(path.c_str(), access.attributes())) return windows::narrow(path);
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  errno = EACCES;
-  return {};
+  return windows::make_user_only_directory(std::wstring(base) + windows::widen(stem), true);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include "platform/host_services.h"
 #include "platform/windows/errors.h"
+#include "platform/windows/user_only.h"
 #include "platform/windows/wide.h"
 
 namespace platform::edit_host {
@@ -82,14 +83,17 @@ int write_new(const std::string& path, std::string_view bytes, bool writable) {
   return err;
 }
 
-// Under the user's own temporary directory, with an access list of the user
-// alone (platform::make_private_directory). None is made beside a data file.
-std::string make_private_directory(const std::string&, bool beside_file) {
-  if (beside_file) {
-    errno = EACCES;
-    return {};
-  }
-  return platform::make_private_directory("eck-edit");
+// Under the user's own temporary directory, or hidden beside a data file,
+// with an access list of the user alone; beside a data file none is made
+// when that list cannot be, since the directory would take the access its
+// folder hands down.
+std::string make_private_directory(const std::string& base, bool beside_file) {
+  if (!beside_file) return platform::make_private_directory("eck-edit");
+  std::wstring prefix = widen(base.empty() ? std::string(".") : base);
+  if (prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
+  std::string made = windows::make_user_only_directory(prefix + L".eck-edit", false);
+  if (!made.empty()) SetFileAttributesW(widen(made).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  return made;
 }
 
 std::optional<std::uint64_t> free_space(const std::string& path) {

@@ -3,8 +3,12 @@
 
 #include <sddl.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
+
+#include "platform/windows/wide.h"
 
 namespace platform::windows {
 
@@ -35,6 +39,21 @@ SECURITY_ATTRIBUTES* UserOnly::attributes() {
   if (!descriptor_) return nullptr;
   attributes_ = {sizeof attributes_, descriptor_, FALSE};
   return &attributes_;
+}
+
+std::string make_user_only_directory(const std::wstring& prefix, bool default_will_do) {
+  UserOnly access;
+  if (!access.descriptor() && !default_will_do) {
+    errno = EACCES;
+    return {};
+  }
+  for (unsigned n = GetCurrentProcessId() * 7919u + GetTickCount(), tries = 0; tries < 1000; ++n, ++tries) {
+    const std::wstring path = prefix + L"." + std::to_wstring(n);
+    if (CreateDirectoryW(path.c_str(), access.attributes())) return narrow(path);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  errno = EACCES;
+  return {};
 }
 
 }  // namespace platform::windows

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace platform::windows {
 
 // A security descriptor whose access list lets the user this process runs
@@ -27,5 +29,12 @@ class UserOnly {
   PSECURITY_DESCRIPTOR descriptor_ = nullptr;
   SECURITY_ATTRIBUTES attributes_{};
 };
+
+// A new directory named prefix, a full stop and a number, with that access
+// list; its name, or empty with errno set. default_will_do: where the list
+// cannot be made the directory is made with the access it inherits (under
+// the user's own temporary directory, which is the user's already);
+// elsewhere none is made then.
+std::string make_user_only_directory(const std::wstring& prefix, bool default_will_do);
 
 }  // namespace platform::windows

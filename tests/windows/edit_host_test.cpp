@@ -44,7 +44,9 @@ TEST(EditHost, WritableIsWhatTheFileLetsTheUserDo) {
 }
 
 // The working copies' directory is made with an access list of its own,
-// which lets the user alone in and takes nothing from the directory above.
+// which lets the user alone in and takes nothing from the directory above;
+// so it may stand beside the data file too, when the temporary directory
+// has no room for the copies.
 // (Wine keeps no access list of a directory: it shows one made from the
 // directory's Unix mode, so the list given is what is looked at.)
 TEST(EditHost, CopiesDirectoryIsTheUsersAlone) {
@@ -78,11 +80,21 @@ TEST(EditHost, CopiesDirectoryIsTheUsersAlone) {
   CloseHandle(token);
   EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid));
 
-  // The directory is made with it.
+  // The directories are made with it: under the temporary directory, and
+  // (when that has no room) hidden beside the data file.
   const std::string made = edit_host::make_private_directory("", false);
   ASSERT_FALSE(made.empty());
   EXPECT_TRUE(fs::is_directory(host_path(made)));
   RemoveDirectoryW(widen(made).c_str());
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string beside = edit_host::make_private_directory(host_string(dir.path()), true);
+  ASSERT_FALSE(beside.empty());
+  EXPECT_EQ(host_path(beside).parent_path(), dir.path());
+  EXPECT_TRUE(host_path(beside).filename().native().starts_with(L".eck-edit."));
+  const DWORD attributes = GetFileAttributesW(widen(beside).c_str());
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+              (attributes & FILE_ATTRIBUTE_HIDDEN));
 }
 
 }  // namespace
