@@ -1099,7 +1099,11 @@
     const M = state.module;
     const FS = M.FS;
     FS.mkdir(FOLDER);
-    for (const [n, bytes] of folder.files) FS.writeFile(FOLDER + '/' + n, bytes);
+    // The module's files are the page's own bytes, not copies of them: a
+    // file the run writes is made anew beside the old one and put at its
+    // name, and every file it writes is given back to the page (store) as
+    // soon as it is closed.
+    for (const [n, bytes] of folder.files) FS.writeFile(FOLDER + '/' + n, bytes, { canOwn: true });
     FS.chdir(FOLDER);
     lastCells = new Uint32Array(COLS * ROWS).fill(0xFFFFFFFF);
     lastText = new Array(ROWS).fill('');
