@@ -794,6 +794,7 @@ const tests = {
         keys: Array.from(document.querySelectorAll('#touch-keys button'), box),
         list: box(document.getElementById('choices')),
         choices: Array.from(document.querySelectorAll('#choices button'), (b) => ({ ...box(b), text: b.textContent,
+          spills: b.scrollWidth > b.clientWidth,
           current: b.getAttribute('aria-current') === 'true', style: getComputedStyle(b).visibility })) };
     });
     const apart = (a, b) => a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left;
@@ -807,6 +808,7 @@ const tests = {
         assert.ok(c.bottom - c.top >= 44 && c.right - c.left >= 44, `a choice of ${c.right - c.left}×${c.bottom - c.top} px ${where}`);
         assert.ok(i === 0 || m.choices[i - 1].bottom <= c.top, 'two choices overlap ' + where);
         assert.equal(c.style, 'visible');
+        assert.equal(c.spills, false, `${c.text} spills out of its button ${where}`);
       }
       assert.ok(m.list.left >= 0 && m.list.right <= m.width && m.list.bottom <= m.height, 'the choices leave the window ' + where + JSON.stringify(m.list));
       assert.ok(apart(m.list, m.screen), 'the choices cover the screen ' + where);
@@ -821,7 +823,8 @@ const tests = {
     assert.equal(portrait.headerCut, false, 'the header does not fit the phone');
     targets(portrait, 'upright');
     await axeClean(page, 'phone\'s menu');
-    for (const [width, height] of [[844, 390], [667, 375]]) {
+    // Two phones and a tablet.
+    for (const [width, height] of [[844, 390], [667, 375], [1024, 768]]) {
       await page.setViewport({ width, height, isMobile: true, hasTouch: true });
       const landscape = await measure();
       const where = `in landscape at ${width}×${height}`;
