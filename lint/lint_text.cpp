@@ -73,9 +73,10 @@ bool encode(char32_t c, Charset cs, std::string& out) {
     out += utf8;
     return true;
   }
-  // Each thread that writes texts converts with descriptors of its own.
+  // Each thread that writes texts converts with descriptors of its own; a
+  // Shift-JIS text takes the bytes every host writes it in.
   const std::optional<std::string> text = cs == Charset::ShiftJis
-                                              ? platform::thread_converter().utf8_to_cp932(utf8)
+                                              ? platform::thread_converter().utf8_to_cp932_text(utf8)
                                               : platform::thread_converter("EUC-JP").utf8_to_output(utf8);
   if (!text) return false;
   out += *text;

@@ -121,6 +121,12 @@ for host in linux windows; do
 done
 cmp -s "$work/linux.utf8" "$work/windows.utf8" || { fail "UTF-8 standard input is judged differently"; diff "$work/linux.utf8" "$work/windows.utf8" | head >&2; }
 
+# A Shift-JIS report names a file as Linux does: a wave dash in its name is
+# written as 0x81 0x60 on both hosts, not as the escapes of its UTF-8 bytes.
+for host in linux windows; do cp "$ECK_SOURCE_DIR/examples/sentaku.eds" "$work/$host/波〜線.eds"; done
+compare --no-log --encoding=shift-jis 波〜線.eds
+grep -qa $'\x81\x60' "$work/windows.$run.out" || fail "the Shift-JIS report does not name 波〜線.eds in Shift-JIS"
+
 # A report file with a Japanese name (-o): the name as given, the same bytes
 # as the report on Linux, and no file under a name spelled through another
 # code page.
