@@ -822,7 +822,10 @@ const tests = {
     assert.ok(portrait.header <= 48, 'a header of ' + portrait.header + ' px');
     assert.equal(portrait.headerCut, false, 'the header does not fit the phone');
     targets(portrait, 'upright');
-    await axeClean(page, 'phone\'s menu');
+    for (const value of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value }]);
+      await axeClean(page, `phone's menu, ${value}`);
+    }
     // Two phones and a tablet.
     for (const [width, height] of [[844, 390], [667, 375], [1024, 768]]) {
       await page.setViewport({ width, height, isMobile: true, hasTouch: true });
