@@ -826,6 +826,10 @@ const tests = {
       await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value }]);
       await axeClean(page, `phone's menu, ${value}`);
     }
+    // A smaller phone upright: the choices still in the window, the page
+    // not scrolled to reach them.
+    await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
+    targets(await measure(), 'upright at 360×640');
     // Two phones and a tablet.
     for (const [width, height] of [[844, 390], [667, 375], [1024, 768]]) {
       await page.setViewport({ width, height, isMobile: true, hasTouch: true });

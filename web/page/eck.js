@@ -147,9 +147,21 @@
       b.dataset.col = String(col);
       choicesEl.appendChild(b);
     }
+    fitChoices();
     labelChoices();
     markChoices();
   }
+  // Under the screen the list takes the rest of the window's height, so
+  // that the page itself need not scroll to reach a choice; it scrolls
+  // within that (three choices at least). Beside the screen its style does.
+  const landscape = matchMedia('(orientation: landscape)');
+  function fitChoices() {
+    choicesEl.style.maxHeight = '';
+    if (landscape.matches || getComputedStyle(choicesEl).display === 'none') return;
+    const top = choicesEl.getBoundingClientRect().top + window.scrollY;
+    choicesEl.style.maxHeight = Math.max(3 * 48, innerHeight - top - 8) + 'px';
+  }
+  window.addEventListener('resize', fitChoices);
   // Each choice's words are those of the screen after its marker, up to the
   // next choice of a list across a row, else to the end of the row.
   function labelChoices() {
