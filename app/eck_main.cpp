@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -15,12 +17,13 @@
 #include "platform/host_services.h"
 #include "platform/text_out.h"
 #include "platform/safe_write.h"
+#include "platform/translate.h"
 #include "src/sn_dat.h"
 #include "src/sn_main.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsage = N_(
     "Usage: eck [FILE]\n"
     "Checks an exercise data file (*.eds, Shift-JIS text) on a full screen of\n"
     "80 x 25 and shows each finding beside its line number. Without FILE, a menu\n"
@@ -37,9 +40,9 @@ constexpr const char* kUsage =
     "eck.sys, in the data file's directory, names the editor after two numbers\n"
     "that are not used:\n"
     "  0 0 eck-edit\n"
-    "eck-edit opens the files in your editor (VISUAL or EDITOR, else ";
+    "eck-edit opens the files in your editor (VISUAL or EDITOR, else ");
 // Then the host's default editor, then:
-constexpr const char* kUsageAfterEditor =
+constexpr const char* kUsageAfterEditor = N_(
     ")\n"
     "in your terminal's character set and saves them back in Shift-JIS; see\n"
     "eck-edit --help.\n"
@@ -49,25 +52,25 @@ constexpr const char* kUsageAfterEditor =
     "unit, then five lines per problem: the code line (unit number and answer\n"
     "kind: 0 choice, 1 key-in, 2 sentence), the question, the choices, the\n"
     "answer with its @words, and the explanation. eck(1) says the rest.\n"
-    "\n";
+    "\n");
 // Then what the host's window needs, then:
-constexpr const char* kUsageEnd =
+constexpr const char* kUsageEnd = N_(
     "Exit status: 0 after a run, 2 when FILE cannot be read or on a usage\n"
     "error, another status when no screen can be used.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
-    "      --version  show the version and exit\n";
+    "      --version  show the version and exit\n");
 
 std::string usage() {
-  return std::string(kUsage) + std::string(platform::edit_host::default_editor()) + kUsageAfterEditor +
-         std::string(platform::screen_needs()) + kUsageEnd;
+  return platform::local_text(_(kUsage)) + std::string(platform::edit_host::default_editor()) +
+         platform::local_text(_(kUsageAfterEditor)) + platform::local_text(platform::screen_needs()) +
+         platform::local_text(_(kUsageEnd));
 }
 
-void say(const std::string& text) { platform::write_text(stderr, "eck: " + text + "\n"); }
-
-int usage_error(const std::string& text) {
-  say(text + "\nTry 'eck --help' for more information.");
-  return 2;
+// A note of eck's own: translated, in the locale's character set, with its
+// places filled by names and reasons as they are.
+void say(const char* format, std::initializer_list<std::string_view> texts = {}) {
+  platform::write_text(stderr, "eck: " + platform::fill(platform::local_text(format), texts) + "\n");
 }
 
 // Why the named file cannot be checked; empty when it can. What it is comes
@@ -77,8 +80,8 @@ std::string unreadable(const std::string& path) {
   const std::filesystem::file_status st = std::filesystem::status(platform::host_path(path), ec);
   if (ec) return ec.message();
   if (std::filesystem::is_directory(st))
-    return "it is a directory; 'eck' alone in it shows the menu of its data files";
-  if (!std::filesystem::is_regular_file(st)) return "it is not an ordinary file";
+    return platform::local_text(_("it is a directory; 'eck' alone in it shows the menu of its data files"));
+  if (!std::filesystem::is_regular_file(st)) return platform::local_text(_("it is not an ordinary file"));
   errno = 0;
   std::ifstream f(platform::host_path(path), std::ios::binary);
   if (!f) return std::strerror(errno != 0 ? errno : EACCES);
@@ -88,6 +91,7 @@ std::string unreadable(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** host_argv) {
+  platform::start_translation();
   // Each line of a message ends in LF alone on every host, as eck-lint's
   // and eck-edit's do.
   platform::prepare_standard_streams();
@@ -102,13 +106,16 @@ int main(int argc, char** host_argv) {
   const platform::CommandLine line = platform::read_command_line(argc, argv, "eck", usage().c_str(), ECK_VERSION);
   if (line.done) return line.status;
   const int first = line.first;
-  if (argc - first > 1) return usage_error("one data file at a time");
+  if (argc - first > 1) {
+    say(_("one data file at a time\nTry 'eck --help' for more information."));
+    return 2;
+  }
 
   std::string dataname;  // the system's name of a file named on the command line
   if (first < argc) {
     const std::string path = argv[first];
     if (const std::string why = unreadable(path); !why.empty()) {
-      say("cannot check " + path + ": " + why);
+      say(_("cannot check %s: %s"), {path, why});
       return 2;
     }
     // The run goes on in the file's directory, as after the menu there: the
@@ -118,14 +125,13 @@ int main(int argc, char** host_argv) {
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::current_path(p.parent_path(), ec);
     if (ec) {
-      say("cannot check " + path + ": " + ec.message());
+      say(_("cannot check %s: %s"), {path, ec.message()});
       return 2;
     }
     const std::vector<std::string> listed =
         platform::host_files().adopt_listing(std::vector<std::string>{base});
     if (listed[0].size() >= eck::kNameSize) {
-      say("cannot check " + path + ": its name is longer than " + std::to_string(eck::kNameSize - 1) +
-          " bytes");
+      say(_("cannot check %s: its name is longer than %s bytes"), {path, std::to_string(eck::kNameSize - 1)});
       return 2;
     }
     dataname = listed[0];
@@ -144,10 +150,10 @@ int main(int argc, char** host_argv) {
   // What the menu could not say, once the screen is gone.
   if (dataname.empty() && found == 0) {
     std::error_code ec;
-    say("no data file (*.eds) was found in " + platform::host_string(std::filesystem::current_path(ec)));
+    say(_("no data file (*.eds) was found in %s"), {platform::host_string(std::filesystem::current_path(ec))});
   } else if (dataname.empty() && found > static_cast<std::size_t>(eck::kMaxDataFiles)) {
-    say("this directory holds " + std::to_string(found) + " data files; the menu lists the first " +
-        std::to_string(eck::kMaxDataFiles) + ". 'eck FILE' checks any of them.");
+    say(_("this directory holds %1$s data files; the menu lists the first %2$s. 'eck FILE' checks any of them."),
+        {std::to_string(found), std::to_string(eck::kMaxDataFiles)});
   }
   return 0;
 }

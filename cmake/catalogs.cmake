@@ -54,7 +54,7 @@ endif()
 if(ECK_XGETTEXT)
   set(ECK_MESSAGE_SOURCES ${ECK_PLATFORM_ALL} ${ECK_PLATFORM_NATIVE} ${ECK_PLATFORM_POSIX_WEB} ${ECK_PLATFORM_POSIX}
       ${ECK_PLATFORM_WINDOWS} ${ECK_LINT_ALL} ${ECK_LINT_NATIVE} ${ECK_EDIT_ALL} ${ECK_EDIT_NATIVE}
-      ${ECK_ROOT}/app/eck_main.cpp ${ECK_ROOT}/lint/eck_lint_main.cpp ${ECK_ROOT}/edit/eck_edit_main.cpp)
+      ${ECK_SYSTEM} ${ECK_ROOT}/app/eck_main.cpp ${ECK_ROOT}/lint/eck_lint_main.cpp ${ECK_ROOT}/edit/eck_edit_main.cpp)
   list(TRANSFORM ECK_MESSAGE_SOURCES REPLACE "^${ECK_ROOT}/" "")
   list(JOIN ECK_MESSAGE_SOURCES "\n" sources_text)
   file(WRITE ${CMAKE_BINARY_DIR}/po-sources.txt "${sources_text}\n")

@@ -213,7 +213,8 @@ set(ECK_TESTS_PLATFORM
   tests/platform/screen_test.cpp
   tests/platform/services_test.cpp
   tests/platform/terminal_test.cpp
-  tests/platform/textfile_test.cpp)
+  tests/platform/textfile_test.cpp
+  tests/platform/translate_test.cpp)
 # tests/posix/: the POSIX host's own parts. hostile_test.cpp runs whole
 # sessions on hostile files and holds Japanese texts, so it joins the
 # system's tests.

@@ -14,10 +14,11 @@
 #include "platform/edit_host.h"
 #include "platform/host_services.h"
 #include "platform/text_out.h"
+#include "platform/translate.h"
 
 namespace {
 
-constexpr const char* kUsageBeforeExamples =
+constexpr const char* kUsageBeforeExamples = N_(
     "Usage: eck-edit DATAFILE [LOGFILE...]\n"
     "       eck-edit --new [--crlf] [--force] NAME.eds\n"
     "       eck-edit --convert [--crlf] [--force] TEXT NAME.eds\n"
@@ -28,9 +29,9 @@ constexpr const char* kUsageBeforeExamples =
     "The editor is the one VISUAL names, else the one EDITOR names, else vi\n"
     "(notepad.exe on Windows). A setting with arguments is run by the shell,\n"
     "the files after it (on Windows it is split as a command line is, and\n"
-    "no shell or batch file runs):\n";
+    "no shell or batch file runs):\n");
 // Then the settings' examples of the host (platform::edit_host), then:
-constexpr const char* kUsageAfterExamples =
+constexpr const char* kUsageAfterExamples = N_(
     "vim (and vi where it is vim) gets both files at once in split windows (-O).\n"
     "\n"
     "The editor works on copies in a private directory of the temporary\n"
@@ -67,7 +68,7 @@ constexpr const char* kUsageAfterExamples =
     "\n"
     "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n"
-    "See eck-edit(1).\n";
+    "See eck-edit(1).\n");
 
 void session_surroundings(edit::Session& session) {
   const std::string visual = platform::edit_host::environment("VISUAL");
@@ -80,7 +81,9 @@ void session_surroundings(edit::Session& session) {
 }
 
 int usage_error(const std::string& what) {
-  platform::write_text(stderr, "eck-edit: " + what + "\nTry 'eck-edit --help' for more information.\n");
+  platform::write_text(stderr, platform::fill(platform::local_text(
+                                                  _("eck-edit: %s\nTry 'eck-edit --help' for more information.\n")),
+                                              {what}));
   return 2;
 }
 
@@ -100,15 +103,16 @@ int make_data_file(int argc, char** argv) {
     } else if (!options_end && word == "--crlf") {
       options.crlf = true;
     } else if (!options_end && word.size() > 1 && word[0] == '-') {
-      return usage_error("unknown option '" + word + "'");
+      return usage_error(platform::fill(platform::local_text(_("unknown option '%s'")), {word}));
     } else {
       names.push_back(word);
     }
   }
   const std::size_t wanted = mode == "--new" ? 1 : 2;
   if (names.size() != wanted)
-    return usage_error(mode == "--new" ? "--new takes one name: the data file to make"
-                                       : "--convert takes two names: the UTF-8 text and the data file to make");
+    return usage_error(platform::local_text(mode == "--new"
+                                                ? _("--new takes one name: the data file to make")
+                                                : _("--convert takes two names: the UTF-8 text and the data file to make")));
   std::setlocale(LC_ALL, "");
   edit::Session session;
   session_surroundings(session);
@@ -122,19 +126,21 @@ int make_data_file(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::start_translation();
   // The help and every message end their lines in LF alone on every host.
   platform::prepare_standard_streams();
   platform::HostArgv args(argc, argv);
   if (args.argc() > 1 && (std::string_view(args.argv()[1]) == "--new" || std::string_view(args.argv()[1]) == "--convert"))
     return make_data_file(args.argc(), args.argv());
-  const std::string usage = std::string(kUsageBeforeExamples) +
-                            std::string(platform::edit_host::editor_examples()) + kUsageAfterExamples;
+  const std::string usage = platform::local_text(_(kUsageBeforeExamples)) +
+                            platform::local_text(platform::edit_host::editor_examples()) +
+                            platform::local_text(_(kUsageAfterExamples));
   const platform::CommandLine line =
       platform::read_command_line(args.argc(), args.argv(), "eck-edit", usage.c_str(), ECK_VERSION);
   if (line.done) return line.status;
   const int first = line.first;
   if (first >= args.argc()) {
-    platform::write_text(stderr, "eck-edit: no file to edit\nTry 'eck-edit --help' for more information.\n");
+    platform::write_text(stderr, platform::local_text(_("eck-edit: no file to edit\nTry 'eck-edit --help' for more information.\n")));
     return 2;
   }
 

@@ -16,8 +16,9 @@
 #include "platform/edit_host.h"
 #include "platform/ending_signals.h"
 #include "platform/host_services.h"
-#include "platform/text_out.h"
 #include "platform/safe_write.h"
+#include "platform/text_out.h"
+#include "platform/translate.h"
 
 namespace edit {
 
@@ -53,6 +54,15 @@ void say(const Session& s, const std::string& text) {
   platform::write_text(s.talk, "eck-edit: " + shown(s, text) + "\n");
   std::fflush(s.talk);
 }
+
+// One of eck-edit's own messages: translated, in the terminal's character
+// set, with its places filled by names and reasons as they are.
+void say(const Session& s, const char* format, std::initializer_list<std::string_view> texts) {
+  say(s, platform::fill(platform::local_text(format), texts));
+}
+
+// A reason for the user: translated where the catalog has it.
+std::string reason(const std::string& why) { return platform::local_text(_(why.c_str())); }
 
 using host::read_file;
 
@@ -152,14 +162,16 @@ enum class EditorEnd {
 // Asks the user to say when an editor that may have handed the file to a
 // window still open is done with it; false when no answer comes.
 bool wait_for_the_window(const Session& s, const std::string& name) {
-  say(s, "the editor ended within moments of its start and the copy of " + name +
-             " is unchanged: it may have handed the file to a window that is still open (as a tabbed editor does)");
-  platform::write_text(s.talk, "Once the file is saved and that window or tab is closed, press RETURN: ");
+  say(s,
+      _("the editor ended within moments of its start and the copy of %s is unchanged: it may have handed the file "
+        "to a window that is still open (as a tabbed editor does)"),
+      {name});
+  platform::write_text(s.talk, platform::local_text(_("Once the file is saved and that window or tab is closed, press RETURN: ")));
   std::fflush(s.talk);
   char line[64];
   if (std::fgets(line, sizeof line, s.answers)) return true;
   platform::write_text(s.talk, "\n");
-  say(s, "no answer came, so the copy of " + name + " was not judged");
+  say(s, _("no answer came, so the copy of %s was not judged"), {name});
   return false;
 }
 
@@ -184,17 +196,19 @@ EditorEnd run_editor(const Session& s, const std::vector<std::string>& files, co
   }
   const std::string why = status < 0 ? platform::why_not_started(argv[0]) : std::string();
   if (!why.empty())
-    say(s, "the editor '" + s.editor + "' could not be started: " + why);
+    say(s, _("the editor '%s' could not be started: %s"), {s.editor, reason(why)});
+  else if (status < 0)
+    say(s, _("%s; set VISUAL or EDITOR to the editor you use"),
+        {platform::run_end_note(s.editor, platform::last_run_end())});
   else
-    say(s, platform::run_end_note("the editor", s.editor, platform::last_run_end()) +
-               (status < 0 ? "; set VISUAL or EDITOR to the editor you use" : ""));
+    say(s, platform::run_end_note(s.editor, platform::last_run_end()));
   return EditorEnd::Failed;
 }
 
 // A file the editor does not open, shown on the terminal before it starts:
 // the text of its copy, each line indented.
 void show_file(const Session& s, const Work& w) {
-  say(s, "the editor opens one file; " + w.name + " reads:");
+  say(s, _("the editor opens one file; %s reads:"), {w.name});
   std::string out;
   std::string_view text = w.copy_bytes;
   while (!text.empty()) {
@@ -218,10 +232,10 @@ std::string why_maybe_cut(const Work& w, const std::string& copy_dir) {
   constexpr std::uint64_t kFull = 4096;  // less than a block of most file systems
   const std::optional<std::uint64_t> room = host::free_space(copy_dir);
   if (!room) return {};
-  if (*room < kFull) return "the file system of the working copies is full";
+  if (*room < kFull) return _("the file system of the working copies is full");
   const bool had_end = !w.lines.lines.empty() && !w.lines.ends.back().empty();
   if (had_end && !w.edited.empty() && w.edited.back() != '\n' && *room < w.edited.size())
-    return "it has lost the line end of its last line, and the file system of the working copies is nearly full";
+    return _("it has lost the line end of its last line, and the file system of the working copies is nearly full");
   return {};
 }
 
@@ -232,9 +246,11 @@ enum class Answer { EditAgain, Leave, WriteOthers };
 // answer that cannot be read leaves the files as they were.
 Answer ask(const Session& s, bool others) {
   for (;;) {
-    platform::write_text(s.talk, others ? "What now? (e)dit again, (l)eave the file as it was, or (w)rite the "
-                                          "others and keep those lines as they were [e]: "
-                                        : "What now? (e)dit again, or (l)eave the file unwritten [e]: ");
+    // The answers are the same letters in every language.
+    platform::write_text(s.talk, platform::local_text(
+                                     others ? _("What now? (e)dit again, (l)eave the file as it was, or (w)rite the "
+                                                "others and keep those lines as they were [e]: ")
+                                            : _("What now? (e)dit again, or (l)eave the file unwritten [e]: ")));
     std::fflush(s.talk);
     char line[64];
     if (!std::fgets(line, sizeof line, s.answers)) {
@@ -263,9 +279,10 @@ std::string shell_word(const std::string& word) {
 // The message of a kept copy: where it is, that it is UTF-8 text, and the
 // command that makes a data file of it.
 void say_kept(const Session& s, const std::string& name, const std::string& copy, bool exists) {
-  say(s, "the edited copy of " + name + " is kept in " + copy + "; it is UTF-8 text, and once every character" +
-             " in it has a Shift-JIS form, this makes the data file of it: eck-edit --convert " + shell_word(copy) +
-             " " + shell_word(name) + (exists ? " --force" : ""));
+  say(s,
+      _("the edited copy of %1$s is kept in %2$s; it is UTF-8 text, and once every character in it has a Shift-JIS "
+        "form, this makes the data file of it: %3$s"),
+      {name, copy, "eck-edit --convert " + shell_word(copy) + " " + shell_word(name) + (exists ? " --force" : "")});
 }
 
 // The directory a file is in, as a name to make files in.
@@ -309,7 +326,7 @@ bool write_in_place(const Session& s, const Work& w, const std::string& file, co
   int err = 0;
   const std::string backup = keep_old_text(w, file, copy_dir, err);
   if (backup.empty()) {
-    say(s, w.name + " was not written: its old text could not be kept (" + platform::WriteResult{err}.reason() + ")");
+    say(s, _("%s was not written: its old text could not be kept (%s)"), {w.name, platform::WriteResult{err}.reason()});
     return false;
   }
   platform::InPlaceOptions options;
@@ -319,9 +336,9 @@ bool write_in_place(const Session& s, const Work& w, const std::string& file, co
     std::string now;
     if (read_file(file, true, now) == 0 && now == w.original) {
       host::remove_file(backup);
-      say(s, w.name + " was not written (" + r.reason() + ")");
+      say(s, _("%s was not written (%s)"), {w.name, r.reason()});
     } else {
-      say(s, w.name + " was not written whole (" + r.reason() + "); its old text is kept in " + backup);
+      say(s, _("%1$s was not written whole (%2$s); its old text is kept in %3$s"), {w.name, r.reason(), backup});
     }
     return false;
   }
@@ -336,22 +353,23 @@ std::string not_the_loaded_file(const Work& w) {
   platform::FileFacts own;
   const int err = platform::file_facts(AT_FDCWD, w.name, false, own);
   if (err != 0) return std::strerror(err);
-  if (host::is_link(w.name, own) && !w.link_at_load) return "a symbolic link took its place";
+  if (host::is_link(w.name, own) && !w.link_at_load) return _("a symbolic link took its place");
   platform::FileFacts now = own;
   if (w.link_at_load && platform::file_facts(AT_FDCWD, w.name, true, now) != 0)
-    return "its symbolic link leads nowhere now";
-  if (!platform::same_file(now, w.loaded)) return "another file took its place";
+    return _("its symbolic link leads nowhere now");
+  if (!platform::same_file(now, w.loaded)) return _("another file took its place");
   return {};
 }
 
 bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   if (!w.writable) {
-    say(s, w.name + (w.data ? " is read-only" : " is read-only or a symbolic link") + "; it was not written");
+    say(s, w.data ? _("%s is read-only; it was not written") : _("%s is read-only or a symbolic link; it was not written"),
+        {w.name});
     return false;
   }
   if (w.present) {
     if (const std::string why = not_the_loaded_file(w); !why.empty()) {
-      say(s, w.name + " is not the file that was loaded (" + why + "); it was not written");
+      say(s, _("%s is not the file that was loaded (%s); it was not written"), {w.name, platform::local_text(why)});
       return false;
     }
   }
@@ -359,12 +377,12 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   std::string now;
   const int err = read_file(w.name, w.data, now);
   if (w.present ? (err != 0 || now != w.original) : err != ENOENT) {
-    say(s, w.name + " was changed by another program while it was edited; it was not written");
+    say(s, _("%s was changed by another program while it was edited; it was not written"), {w.name});
     return false;
   }
   platform::FileFacts facts;
   if (w.present && platform::file_facts(AT_FDCWD, w.name, w.data, facts) == 0 && !host::may_write(w.name, facts)) {
-    say(s, w.name + " was made read-only while it was edited; it was not written");
+    say(s, _("%s was made read-only while it was edited; it was not written"), {w.name});
     return false;
   }
   std::string file = w.name;
@@ -384,8 +402,10 @@ bool write_back(const Session& s, const Work& w, const std::string& copy_dir) {
   if ((r.error == EACCES || r.error == EPERM) && w.present && (w.data || facts.links <= 1))
     return write_in_place(s, w, file, copy_dir);
   if (!r.ok()) {
-    say(s, w.name + " was not written" + (r.kept.empty() ? "" : " whole") + " (" + r.reason() + ")" +
-               (r.kept.empty() ? "" : "; its old text is kept in " + r.kept));
+    if (r.kept.empty())
+      say(s, _("%s was not written (%s)"), {w.name, r.reason()});
+    else
+      say(s, _("%1$s was not written whole (%2$s); its old text is kept in %3$s"), {w.name, r.reason(), r.kept});
     return false;
   }
   return true;
@@ -439,9 +459,9 @@ std::string target_refusal(const std::string& target, const MakeOptions& make, p
   real = own;
   const bool link = host::is_link(target, own);
   if (link && platform::file_facts(AT_FDCWD, target, true, real) != 0)
-    return "it is a symbolic link that leads to no file";
-  if ((real.mode & S_IFMT) != S_IFREG) return "it is not an ordinary file";
-  if (!make.force) return "it exists; give --force to write over it";
+    return _("it is a symbolic link that leads to no file");
+  if ((real.mode & S_IFMT) != S_IFREG) return _("it is not an ordinary file");
+  if (!make.force) return _("it exists; give --force to write over it");
   if (link) options.links = platform::Links::ReplaceTarget;
   options.expect = real.identity();
   return {};
@@ -456,7 +476,7 @@ bool write_data_file(const Session& s, const std::string& target, const std::str
   platform::ReplaceOptions options;
   platform::FileFacts real;
   if (const std::string why = target_refusal(target, make, options, real); !why.empty()) {
-    say(s, target + " was not written: " + why);
+    say(s, _("%s was not written: %s"), {target, platform::local_text(why)});
     return false;
   }
   if (options.expect && real.links > 1) {
@@ -472,7 +492,7 @@ bool write_data_file(const Session& s, const std::string& target, const std::str
       if (!ec) file = platform::host_string(to);
     }
     if (const int err = read_file(file, true, w.original); err != 0) {
-      say(s, target + " was not written (" + platform::WriteResult{err}.reason() + ")");
+      say(s, _("%s was not written (%s)"), {target, platform::WriteResult{err}.reason()});
       return false;
     }
     w.next = bytes;
@@ -480,11 +500,11 @@ bool write_data_file(const Session& s, const std::string& target, const std::str
   }
   const platform::WriteResult r = platform::replace_file(target, bytes, options);
   if (r.error == EEXIST && options.create_only) {
-    say(s, target + " was not written: another program made it meanwhile; give --force to write over it");
+    say(s, _("%s was not written: another program made it meanwhile; give --force to write over it"), {target});
     return false;
   }
   if (!r.ok()) {
-    say(s, target + " was not written (" + r.reason() + ")");
+    say(s, _("%s was not written (%s)"), {target, r.reason()});
     return false;
   }
   return true;
@@ -503,8 +523,8 @@ std::string with_line_ends(std::string_view bytes, bool crlf) {
 
 void say_problems(const Session& s, const std::string& name, const std::vector<Unconvertible>& problems) {
   for (const Unconvertible& u : problems)
-    say(s, name + ", line " + std::to_string(u.line) + ", column " + std::to_string(u.column) + ": " + u.what +
-               " cannot be written in Shift-JIS");
+    say(s, _("%1$s, line %2$s, column %3$s: %4$s cannot be written in Shift-JIS"),
+        {name, std::to_string(u.line), std::to_string(u.column), platform::local_text(u.what)});
 }
 
 }  // namespace
@@ -517,13 +537,13 @@ int new_data_file(const Session& s, const MakeOptions& make) {
     platform::ReplaceOptions options;
     platform::FileFacts facts;
     if (const std::string why = target_refusal(target, make, options, facts); !why.empty()) {
-      say(s, target + " was not made: " + why);
+      say(s, _("%s was not made: %s"), {target, platform::local_text(why)});
       return 1;
     }
   }
   CopyDir dir(s.temp_base, false);
   if (!dir.ok()) {
-    say(s, "cannot make a directory for the working copy in " + s.temp_base + ": " + std::strerror(errno));
+    say(s, _("cannot make a directory for the working copy in %s: %s"), {s.temp_base, std::strerror(errno)});
     return 2;
   }
   std::vector<Work> works(1);
@@ -533,7 +553,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
   std::string start(kNewDrill);
   if (s.shift_jis_terminal) start = convert_text(kNewDrill, false).bytes;
   if (const int err = host::write_new(w.copy, start, true); err != 0) {
-    say(s, "cannot write the working copy " + w.copy + ": " + std::strerror(err));
+    say(s, _("cannot write the working copy %s: %s"), {w.copy, std::strerror(err)});
     dir.tidy(works);
     return 2;
   }
@@ -544,7 +564,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
       break;
     }
     if (const int err = read_file(w.copy, false, w.edited); err != 0) {
-      say(s, "cannot read the working copy " + w.copy + ": " + std::strerror(err));
+      say(s, _("cannot read the working copy %s: %s"), {w.copy, std::strerror(err)});
       status = 1;
       break;
     }
@@ -556,7 +576,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
       if (!converted.problems.empty()) {
         say_problems(s, base_name(target), converted.problems);
         if (ask(s, false) == Answer::EditAgain) continue;
-        say(s, target + " was not made");
+        say(s, _("%s was not made"), {target});
         status = 1;
         break;
       }
@@ -577,13 +597,13 @@ int new_data_file(const Session& s, const MakeOptions& make) {
 int convert_file(const Session& s, const std::string& text, const std::string& target, const MakeOptions& make) {
   std::string utf8;
   if (const int err = read_file(text, true, utf8); err != 0) {
-    say(s, "cannot read " + text + ": " + std::strerror(err));
+    say(s, _("cannot read %s: %s"), {text, std::strerror(err)});
     return 2;
   }
   const Converted converted = convert_text(utf8, make.crlf);
   if (!converted.problems.empty()) {
     say_problems(s, text, converted.problems);
-    say(s, target + " was not written: every character must have a Shift-JIS form");
+    say(s, _("%s was not written: every character must have a Shift-JIS form"), {target});
     return 1;
   }
   return write_data_file(s, target, converted.bytes, make) ? 0 : 1;
@@ -612,7 +632,7 @@ int run_session(const Session& s) {
     works[i].name = s.files[i];
     works[i].data = i == 0;
     if (const int err = load(works[i]); err != 0) {
-      say(s, "cannot read " + s.files[i] + ": " + std::strerror(err));
+      say(s, _("cannot read %s: %s"), {s.files[i], std::strerror(err)});
       return 2;
     }
   }
@@ -639,7 +659,7 @@ int run_session(const Session& s) {
     return CopyDir(s.temp_base, false);
   }();
   if (!dir.ok()) {
-    say(s, "cannot make a directory for the working copies in " + s.temp_base + ": " + std::strerror(errno));
+    say(s, _("cannot make a directory for the working copies in %s: %s"), {s.temp_base, std::strerror(errno)});
     return 2;
   }
   std::vector<std::string> copies;
@@ -647,7 +667,7 @@ int run_session(const Session& s) {
     w.copy = dir.place(w.name);
     const int err = w.copy.empty() ? errno : host::write_new(w.copy, w.copy_bytes, w.writable);
     if (err != 0) {
-      say(s, "cannot write the working copy " + (w.copy.empty() ? dir.path() : w.copy) + ": " + std::strerror(err));
+      say(s, _("cannot write the working copy %s: %s"), {w.copy.empty() ? dir.path() : w.copy, std::strerror(err)});
       dir.tidy(works);  // what was made of it goes with the directory
       return 2;
     }
@@ -683,20 +703,21 @@ int run_session(const Session& s) {
       w.changed = false;
       w.keep_copy = false;
       if (const int err = read_file(w.copy, false, w.edited); err != 0) {
-        say(s, "cannot read the working copy " + w.copy + ": " + std::strerror(err));
+        say(s, _("cannot read the working copy %s: %s"), {w.copy, std::strerror(err)});
         w.edited = w.copy_bytes;
       }
       if (w.edited == w.copy_bytes) continue;
       if (const std::string why = why_maybe_cut(w, dir.path()); !why.empty()) {
-        say(s, w.name + " was not written: " + why + ", so the editor may not have saved its copy whole");
+        say(s, _("%s was not written: %s, so the editor may not have saved its copy whole"),
+            {w.name, platform::local_text(why)});
         w.keep_copy = true;
         cut = true;
         continue;
       }
       Merged merged = merge_edit(w.lines, w.edited);
       for (const Unwritable& u : merged.problems) {
-        say(s, base_name(w.name) + ", line " + std::to_string(u.line) + ": " + u.what +
-                   " cannot be written in Shift-JIS");
+        say(s, _("%1$s, line %2$s: %3$s cannot be written in Shift-JIS"),
+            {base_name(w.name), std::to_string(u.line), platform::local_text(u.what)});
         unwritable = true;
       }
       w.next = std::move(merged.bytes);
@@ -739,7 +760,7 @@ int run_session(const Session& s) {
     }
   dir.tidy(works);
   if ((status != 0 || kept) && s.wait_after_trouble) {
-    platform::write_text(s.talk, "Press RETURN to go on.");
+    platform::write_text(s.talk, platform::local_text(_("Press RETURN to go on.")));
     std::fflush(s.talk);
     char line[64];
     if (!std::fgets(line, sizeof line, s.answers)) platform::write_text(s.talk, "\n");

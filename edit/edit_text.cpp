@@ -7,6 +7,7 @@
 #include "edit/edit_diff.h"
 #include "platform/charset.h"
 #include "platform/sjis.h"
+#include "platform/translate.h"
 
 namespace edit {
 
@@ -20,7 +21,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 std::string describe(std::string_view utf8, char32_t cp) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-  if (cp == 0xFFFD) return std::string(code) + ", which stands for bytes of the file that are not Shift-JIS";
+  if (cp == 0xFFFD) return platform::fill(_("%s, which stands for bytes of the file that are not Shift-JIS"), {code});
   // Control characters are named only: written out, they would act on the
   // terminal.
   if (cp < 0xA0 || (cp >= 0x2028 && cp <= 0x2029)) return code;
@@ -36,7 +37,7 @@ std::optional<std::string> encode_line(std::string_view utf8, std::string& unwri
     char32_t cp = 0;
     const std::size_t len = platform::utf8_decode(utf8.substr(i), cp);
     if (len == 0) {
-      unwritable = "bytes that are not UTF-8 text";
+      unwritable = _("bytes that are not UTF-8 text");
       return std::nullopt;
     }
     if (!converter.utf8_to_cp932_text(utf8.substr(i, len))) {
@@ -45,7 +46,7 @@ std::optional<std::string> encode_line(std::string_view utf8, std::string& unwri
     }
     i += len;
   }
-  unwritable = "a character that has no Shift-JIS form";
+  unwritable = _("a character that has no Shift-JIS form");
   return std::nullopt;
 }
 
@@ -226,7 +227,7 @@ Converted convert_text(std::string_view utf8, bool crlf) {
         char32_t cp = 0;
         const std::size_t len = platform::utf8_decode(line.substr(i), cp);
         if (len == 0) {
-          out.problems.push_back({number, column, "a byte that is not UTF-8 text"});
+          out.problems.push_back({number, column, _("a byte that is not UTF-8 text")});
           ++i;
           continue;
         }
@@ -235,7 +236,7 @@ Converted convert_text(std::string_view utf8, bool crlf) {
         i += len;
       }
       if (out.problems.empty() || out.problems.back().line != number)
-        out.problems.push_back({number, 1, "a character that has no Shift-JIS form"});
+        out.problems.push_back({number, 1, _("a character that has no Shift-JIS form")});
     }
     out.bytes += end;
   }

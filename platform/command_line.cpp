@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/command_line.h"
 #include "platform/text_out.h"
+#include "platform/translate.h"
 
 #include <getopt.h>
 
@@ -38,8 +39,8 @@ CommandLine read_command_line(int argc, char** argv, const char* program, const 
     // -x.eds the scan has not moved past the word yet, so the word before
     // the scan's place is the program's own name.
     const std::string name = optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1];
-    write_text(stderr, std::string(program) + ": unknown option '" + name + "'\nTry '" + program +
-                           " --help' for more information.\n");
+    write_text(stderr, fill(local_text(_("%1$s: unknown option '%2$s'\nTry '%1$s --help' for more information.\n")),
+                            {program, name}));
     line.status = 2;
   }
   return line;

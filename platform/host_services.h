@@ -193,11 +193,12 @@ struct RunEnd {
 RunEnd last_run_end();
 void set_last_run_end(const RunEnd& end);
 
-// The note for a program that did not run well, in one line: why it could
+// The note for an editor that did not run well, in one line: why it could
 // not be started (found neither along PATH nor beside this program), or the
-// status it ended with, or the signal that ended it. Control characters of
-// the name are shown as \xHH.
-std::string run_end_note(std::string_view what, std::string_view program, const RunEnd& end);
+// status it ended with, or the signal that ended it; in the user's language
+// and in the messages' character set. Control characters of the name are
+// shown as \xHH.
+std::string run_end_note(std::string_view program, const RunEnd& end);
 
 // A file name for a program's command line: one that begins with '-' or '+'
 // (which common editors take for an option or a command) gets the host's

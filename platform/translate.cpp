@@ -2,6 +2,9 @@
 #include "platform/translate.h"
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/charset.h"
 
 namespace platform {
 
@@ -38,6 +41,15 @@ std::string fill(std::string_view format, std::initializer_list<std::string_view
     i = at - 1;
   }
   return out;
+}
+
+std::string local_text(std::string_view translated) {
+  const std::string& charset = message_charset();
+  bool ascii = true;
+  for (const char c : translated) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii || charset == "UTF-8") return std::string(translated);
+  const std::optional<std::string> there = thread_converter(charset).utf8_to_output(translated);
+  return there ? *there : std::string(translated);
 }
 
 bool names_japanese(std::string_view setting) {

@@ -22,6 +22,13 @@ const char* translate(const char* english);
 // for every other count.
 const char* translate_plural(const char* one, const char* many, unsigned long n);
 
+// A translated message in the character set the program's messages go out
+// in (the locale's; UTF-8 on Windows and in the page), or as it is where
+// that set cannot hold it.
+std::string local_text(std::string_view translated);
+// That character set, as the C library names it.
+const std::string& message_charset();
+
 // The message format with its places filled: %s takes the next text, %N$s
 // the N-th (so that a language may put them in its own order), %% is a per
 // cent sign. A place with no text given stays empty.

@@ -4,9 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/errstream.h"
 #include "platform/services.h"
+#include "platform/translate.h"
 #include "src/sn_menu.h"
 
 namespace eck {
@@ -260,7 +262,7 @@ int CheckLogfile::cl_save() {
   platform::FileSystem* files = platform::services().files;
   if (files && files->same_file(text_of(f_logname), dataname)) {
     platform::error_write("Cannot open ErrorRecord.\n");
-    platform::error_write("no log written: its name is the data file's own\n");
+    platform::error_write(platform::local_text(_("no log written: its name is the data file's own")) + std::string("\n"));
     return 2;
   }
   std::unique_ptr<platform::OutputFile> out = files ? files->create(text_of(f_logname)) : nullptr;

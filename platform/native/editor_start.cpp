@@ -12,6 +12,7 @@
 
 #include "platform/host_services.h"
 #include "platform/services.h"
+#include "platform/translate.h"
 
 namespace platform {
 
@@ -39,7 +40,7 @@ class HostProcess : public Process {
     if (console) console->resume();
     // The screen says only that the editor could not be used; the standard
     // error stream, shown after the run, says why.
-    if (status != 0) error_write("eck: " + run_end_note("the editor", host_program, last_run_end()) + "\n");
+    if (status != 0) error_write("eck: " + run_end_note(host_program, last_run_end()) + "\n");
     return status == 0 ? 0 : status < 0 ? -1 : 1;
   }
 
@@ -52,7 +53,7 @@ class HostProcess : public Process {
 RunEnd last_run_end() { return g_last_run_end; }
 void set_last_run_end(const RunEnd& end) { g_last_run_end = end; }
 
-std::string run_end_note(std::string_view what, std::string_view program, const RunEnd& end) {
+std::string run_end_note(std::string_view program, const RunEnd& end) {
   std::string name;
   for (const char c : program) {
     const auto b = static_cast<unsigned char>(c);
@@ -64,16 +65,21 @@ std::string run_end_note(std::string_view what, std::string_view program, const 
       name += c;
     }
   }
-  std::string note = std::string(what) + " '" + name + "' ";
-  if (end.start_error == ENOENT)
-    note += "could not be started: it was found neither along PATH nor beside this program";
-  else if (end.start_error != 0)
-    note += "could not be started: " + std::string(std::strerror(end.start_error));
-  else if (end.signal != 0)
-    note += "was ended by signal " + std::to_string(end.signal);
-  else
-    note += "ended with status " + std::to_string(end.status);
-  return note;
+  const char* form = nullptr;
+  std::string detail;
+  if (end.start_error == ENOENT) {
+    form = _("the editor '%s' could not be started: it was found neither along PATH nor beside this program");
+  } else if (end.start_error != 0) {
+    form = _("the editor '%s' could not be started: %s");
+    detail = std::strerror(end.start_error);
+  } else if (end.signal != 0) {
+    form = _("the editor '%s' was ended by signal %s");
+    detail = std::to_string(end.signal);
+  } else {
+    form = _("the editor '%s' ended with status %s");
+    detail = std::to_string(end.status);
+  }
+  return fill(local_text(form), {name, detail});
 }
 
 Process& host_process() {

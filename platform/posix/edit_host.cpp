@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/posix/terminal_mode.h"
+#include "platform/translate.h"
 
 namespace platform::edit_host {
 
@@ -172,9 +173,9 @@ std::string_view default_editor() { return "vi"; }
 EditorHabits editor_habits(std::string_view) { return {}; }
 
 std::string_view editor_examples() {
-  return "  export EDITOR=nano\n"
-         "  export VISUAL='code --wait'     (an editor that returns at once needs\n"
-         "                                  its wait option)\n";
+  return _("  export EDITOR=nano\n"
+           "  export VISUAL='code --wait'     (an editor that returns at once needs\n"
+           "                                  its wait option)\n");
 }
 
 std::vector<std::string> editor_words(std::string_view setting) {

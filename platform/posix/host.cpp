@@ -14,6 +14,7 @@
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/render.h"
+#include "platform/translate.h"
 
 namespace platform {
 
@@ -41,29 +42,33 @@ bool locale_shows_japanese(std::string& charset) {
 }  // namespace
 
 std::string_view screen_needs() {
-  return "eck needs a terminal of at least 80 x 24 and a locale that shows Japanese\n"
-         "(for instance LANG=C.UTF-8).\n";
+  return _("eck needs a terminal of at least 80 x 24 and a locale that shows Japanese\n"
+           "(for instance LANG=C.UTF-8).\n");
 }
 
 std::unique_ptr<Terminal> open_terminal(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    error = "eck: standard input and output must be a terminal";
+    error = local_text(_("eck: standard input and output must be a terminal"));
     return nullptr;
   }
   const char* variable = locale_variable();
   const std::string fix = variable && std::strcmp(variable, "LC_ALL") == 0 ? "LC_ALL=C.UTF-8" : "LANG=C.UTF-8";
   if (std::setlocale(LC_CTYPE, "") == nullptr) {
-    const std::string asked = variable ? std::string("'") + std::getenv(variable) + "' that " + variable + " asks for" : "asked for";
-    error = "eck: the locale " + asked +
-            " is not installed on this machine; 'locale -a' lists the installed ones."
-            " Start eck in one of them that uses UTF-8, for instance with " +
-            fix;
+    error = variable ? fill(local_text(_("eck: the locale '%1$s' that %2$s asks for is not installed on this machine; "
+                                         "'locale -a' lists the installed ones. Start eck in one of them that uses "
+                                         "UTF-8, for instance with %3$s")),
+                            {std::getenv(variable), variable, fix})
+                     : fill(local_text(_("eck: the locale asked for is not installed on this machine; 'locale -a' lists "
+                                         "the installed ones. Start eck in one of them that uses UTF-8, for instance "
+                                         "with %s")),
+                            {fix});
     return nullptr;
   }
   std::string charset;
   if (!locale_shows_japanese(charset)) {
-    error = "eck: the locale's character set (" + charset +
-            ") cannot show Japanese text; start eck in a UTF-8 locale, for instance with " + fix;
+    error = fill(local_text(_("eck: the locale's character set (%1$s) cannot show Japanese text; start eck in a "
+                              "UTF-8 locale, for instance with %2$s")),
+                 {charset, fix});
     return nullptr;
   }
   return PosixTerminal::open(charset, error);

@@ -4,6 +4,7 @@
 // for messages, looked up in a locale object of its own: the program's
 // locale stays as it is, and with it every check and conversion, and the
 // C library's own texts (strerror) stay as that locale has them.
+#include <langinfo.h>
 #include <libintl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kDomain = "eck";
 locale_t g_messages = nullptr;
+std::string g_charset = "ANSI_X3.4-1968";
 
 bool has_catalog(const std::string& dir) {
   struct stat st {};
@@ -59,12 +61,18 @@ void start_translation() {
     __lsan::ScopedDisabler c_library_keeps_it;
 #endif
     g_messages = ::newlocale(LC_MESSAGES_MASK, "", nullptr);
+    if (const locale_t ctype = ::newlocale(LC_CTYPE_MASK, "", nullptr)) {
+      g_charset = ::nl_langinfo_l(CODESET, ctype);
+      ::freelocale(ctype);
+    }
   }
   if (!g_messages) return;  // a locale this system lacks: English
   const std::string dir = catalog_dir();
   ::bindtextdomain(kDomain, dir.c_str());
   ::bind_textdomain_codeset(kDomain, "UTF-8");
 }
+
+const std::string& message_charset() { return g_charset; }
 
 const char* translate(const char* english) {
   if (!g_messages || !*english) return english;

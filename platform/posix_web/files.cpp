@@ -14,6 +14,7 @@
 
 #include "platform/host_services.h"
 #include "platform/names.h"
+#include "platform/translate.h"
 
 namespace platform {
 
@@ -89,7 +90,7 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
     ::close(fd);
     // A file that is there but is no text file, a named pipe put in a data
     // file's place for instance, is said to be so.
-    if (stat_ok && !S_ISREG(st.st_mode)) error_write(host + ": not an ordinary file\n");
+    if (stat_ok && !S_ISREG(st.st_mode)) error_write(host + ": " + local_text(_("not an ordinary file")) + "\n");
     return nullptr;
   }
   return std::make_unique<HostInput>(fd, st.st_size);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/host_services.h"
+#include "platform/translate.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/user_only.h"
 #include "platform/windows/wide.h"
@@ -190,15 +191,19 @@ EditorHabits editor_habits(std::string_view setting) {
 // The editor must be a program (not a batch file) that returns only once its
 // window is closed; VS Code's is Code.exe, with its wait option.
 std::string_view editor_examples() {
-  return "  cmd:\n"
-         "    set EDITOR=notepad.exe\n"
-         "    set VISUAL=\"%LOCALAPPDATA%\\Programs\\Microsoft VS Code\\Code.exe\" --wait\n"
-         "  PowerShell:\n"
-         "    $env:EDITOR = 'notepad.exe'\n"
-         "    $code = \"$env:LOCALAPPDATA\\Programs\\Microsoft VS Code\\Code.exe\"\n"
-         "    $env:VISUAL = \"`\"$code`\" --wait\"\n"
-         "  (an editor that returns at once needs its wait option; a batch file such\n"
-         "  as VS Code's code.cmd is not run: name the program itself)\n";
+  // The commands are the same in every language; what follows them is
+  // translated.
+  static const std::string text = std::string(
+                                      "  cmd:\n"
+                                      "    set EDITOR=notepad.exe\n"
+                                      "    set VISUAL=\"%LOCALAPPDATA%\\Programs\\Microsoft VS Code\\Code.exe\" --wait\n"
+                                      "  PowerShell:\n"
+                                      "    $env:EDITOR = 'notepad.exe'\n"
+                                      "    $code = \"$env:LOCALAPPDATA\\Programs\\Microsoft VS Code\\Code.exe\"\n"
+                                      "    $env:VISUAL = \"`\"$code`\" --wait\"\n") +
+                                  _("  (an editor that returns at once needs its wait option; a batch file such\n"
+                                    "  as VS Code's code.cmd is not run: name the program itself)\n");
+  return text;
 }
 
 std::vector<std::string> editor_words(std::string_view setting) { return setting_words(setting); }

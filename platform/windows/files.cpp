@@ -13,6 +13,7 @@
 
 #include "platform/host_services.h"
 #include "platform/names.h"
+#include "platform/translate.h"
 #include "platform/windows/roots.h"
 #include "platform/windows/wide.h"
 
@@ -82,7 +83,7 @@ std::unique_ptr<InputFile> HostFiles::open_read(std::string_view name) {
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
     CloseHandle(h);
-    error_write(host + ": not an ordinary file\n");
+    error_write(host + ": " + local_text(_("not an ordinary file")) + "\n");
     return nullptr;
   }
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/host_session.h"
+#include "platform/translate.h"
 #include "platform/windows/console.h"
 
 namespace platform {
@@ -21,8 +22,8 @@ bool stderr_on_screen() {
 void release_held_errors_when_ended() {}
 
 std::string_view screen_needs() {
-  return "eck needs a console window of at least 80 x 24 whose font shows Japanese\n"
-         "(MS Gothic, for instance: the window's properties, Font).\n";
+  return _("eck needs a console window of at least 80 x 24 whose font shows Japanese\n"
+           "(MS Gothic, for instance: the window's properties, Font).\n");
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/translate.h"
@@ -49,6 +50,11 @@ void start_translation() {
   static const MessageCatalog ja(
       std::string_view(reinterpret_cast<const char*>(kCatalogJa), kCatalogJaSize));
   if (ja.usable()) g_catalog = &ja;
+}
+
+const std::string& message_charset() {
+  static const std::string utf8 = "UTF-8";
+  return utf8;
 }
 
 const char* translate(const char* english) {

@@ -15,7 +15,9 @@ import subprocess
 import tempfile
 import unittest
 
+ECK = os.environ["ECK"]
 ECK_LINT = os.environ["ECK_LINT"]
+ECK_EDIT = os.environ["ECK_EDIT"]
 LOCALEDIR = os.environ.get("ECK_LOCALEDIR", "")
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -47,6 +49,11 @@ class Messages(unittest.TestCase):
             with open(os.path.join(cls.drills, name), "wb") as f:
                 f.write(DRILL)
         os.mkdir(os.path.join(cls.work, "empty"))
+        # An editor that adds a line with a character Shift-JIS lacks.
+        cls.emoji_editor = os.path.join(cls.work, "add-emoji")
+        with open(cls.emoji_editor, "w") as f:
+            f.write("#!/bin/sh\nprintf '\\360\\237\\230\\200\\n' >> \"$1\"\n")
+        os.chmod(cls.emoji_editor, 0o755)
 
     @classmethod
     def tearDownClass(cls):
@@ -113,6 +120,89 @@ class Messages(unittest.TestCase):
         r = self.run_program(ECK_LINT, ["empty"], self.env(LANG="ja_JP.EUC-JP"), cwd=self.work)
         self.assertEqual(r.returncode, 2)
         self.assertEqual(r.stderr, "eck-lint: empty: ここにはデータファイル (*.eds) がありません\n".encode("euc_jp"))
+
+    def test_edit_question_answers_and_notices(self):
+        # The question keeps its answer letters in every language; leaving
+        # the file is an answer, status 0.
+        want = {
+            "ja": ["eck-edit: a.eds の 10 行: '😀' (U+1F600) は Shift-JIS で書けません\n",
+                   "どうしますか? (e) もう一度編集する、(l) ファイルを元のままにする、(w) ほかの変更を書き込み、"
+                   "その行は元のままにする [e]: ",
+                   "eck-edit: a.eds の編集したコピーを "],
+            "en": ["eck-edit: a.eds, line 10: '😀' (U+1F600) cannot be written in Shift-JIS\n",
+                   "What now? (e)dit again, (l)eave the file as it was, or (w)rite the others and keep those lines "
+                   "as they were [e]: ",
+                   "eck-edit: the edited copy of a.eds is kept in "],
+        }
+        for language, settings in (("ja", self.JAPANESE), ("en", self.ENGLISH)):
+            with self.subTest(language=language):
+                env = self.env(EDITOR=self.emoji_editor, TMPDIR=self.work, **settings)
+                r = subprocess.run([ECK_EDIT, "a.eds"], env=env, cwd=self.drills, input=b"l\n",
+                                   capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                said = r.stderr.decode()
+                at = 0
+                for text in want[language]:
+                    found = said.find(text, at)
+                    self.assertGreaterEqual(found, 0, f"{text!r} not in order in {said!r}")
+                    at = found + len(text)
+                with open(os.path.join(self.drills, "a.eds"), "rb") as f:
+                    self.assertEqual(f.read(), DRILL)
+                kept = said[at:].split(";")[0].split(" ")[0]
+                self.assertTrue(kept.startswith(self.work), said)
+                shutil.rmtree(os.path.dirname(kept), ignore_errors=True)
+
+    def test_edit_help_usage_and_the_editors_end(self):
+        cases = [
+            (["--help"], None, 0, "使い方: eck-edit データファイル [ログファイル...]\n",
+             "Usage: eck-edit DATAFILE [LOGFILE...]\n"),
+            (["--new"], None, 2, "eck-edit: --new には名前をひとつ付けます: 作るデータファイルです\n"
+             "詳しくは 'eck-edit --help' を見てください。\n",
+             "eck-edit: --new takes one name: the data file to make\nTry 'eck-edit --help' for more information.\n"),
+            (["--bogus"], None, 2, "eck-edit: '--bogus' というオプションはありません\n",
+             "eck-edit: unknown option '--bogus'\n"),
+            (["a.eds"], "/no/such/editor", 1,
+             "eck-edit: エディター '/no/such/editor' を起動できませんでした: PATH の中にも、このプログラムの横にも"
+             "見つかりません。VISUAL か EDITOR に、使っているエディターを設定してください\n",
+             "eck-edit: the editor '/no/such/editor' could not be started: it was found neither along PATH nor "
+             "beside this program; set VISUAL or EDITOR to the editor you use\n"),
+            (["a.eds"], "false", 1, "eck-edit: エディター 'false' はステータス 1 で終わりました\n",
+             "eck-edit: the editor 'false' ended with status 1\n"),
+        ]
+        for args, editor, status, ja, en in cases:
+            for settings, want in ((self.JAPANESE, ja), (self.ENGLISH, en)):
+                with self.subTest(args=args, editor=editor, settings=settings):
+                    env = self.env(TMPDIR=self.work, **settings)
+                    if editor:
+                        env["EDITOR"] = editor
+                    r = subprocess.run([ECK_EDIT, *args], env=env, cwd=self.drills, stdin=subprocess.DEVNULL,
+                                       capture_output=True, timeout=60)
+                    self.assertEqual(r.returncode, status)
+                    self.assertIn(want, (r.stdout if args == ["--help"] else r.stderr).decode())
+
+    def test_eck_help_and_notes(self):
+        cases = [
+            (["--help"], 0, "使い方: eck [ファイル]\n", "Usage: eck [FILE]\n"),
+            (["empty"], 2, "eck: empty をチェックできません: これはディレクトリです。その中で 'eck' とだけ打つと、"
+             "データファイルのメニューが出ます\n",
+             "eck: cannot check empty: it is a directory; 'eck' alone in it shows the menu of its data files\n"),
+            # No terminal: the note of why no screen can be used.
+            (["drills/a.eds"], 1, "eck: 標準入力と標準出力は端末でなければなりません\n",
+             "eck: standard input and output must be a terminal\n"),
+        ]
+        for args, status, ja, en in cases:
+            for settings, want in ((self.JAPANESE, ja), (self.ENGLISH, en)):
+                with self.subTest(args=args, settings=settings):
+                    r = subprocess.run([ECK, *args], env=self.env(**settings), cwd=self.work,
+                                       stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                    self.assertEqual(r.returncode, status, r.stderr)
+                    self.assertEqual((r.stdout if args == ["--help"] else r.stderr).decode()[:len(want)], want)
+
+    def test_eck_notes_in_an_euc_jp_locale(self):
+        r = subprocess.run([ECK, "empty"], env=self.env(LANG="ja_JP.EUC-JP"), cwd=self.work,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 2)
+        self.assertTrue(r.stderr.startswith("eck: empty をチェックできません: ".encode("euc_jp")), r.stderr)
 
     def copied_lint(self, catalog):
         """eck-lint alone in a directory of its own, where the catalog beside
