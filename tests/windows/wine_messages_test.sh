@@ -26,7 +26,8 @@ run() {
     >"$work/out" 2>"$work/err" </dev/null)
   status=$?
   out=$(tr -d '\r' <"$work/out")
-  err=$(tr -d '\r' <"$work/err")
+  # wine-run is a bash script, which warns of a locale this machine lacks.
+  err=$(tr -d '\r' <"$work/err" | grep -v '^bash: warning: setlocale: ')
 }
 
 expect_start() {  # what text want
