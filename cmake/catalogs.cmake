@@ -49,8 +49,9 @@ else()
 endif()
 
 # The template, from every source that holds the programs' own messages
-# (their list is po-sources.txt in the build); the test of the catalogs
-# makes it with the same command.
+# (their list is po-sources.txt in the build) and the page's texts
+# (cmake/page_texts.py); the test of the catalogs makes it with the same
+# command.
 if(ECK_XGETTEXT)
   set(ECK_MESSAGE_SOURCES ${ECK_PLATFORM_ALL} ${ECK_PLATFORM_NATIVE} ${ECK_PLATFORM_POSIX_WEB} ${ECK_PLATFORM_POSIX}
       ${ECK_PLATFORM_WINDOWS} ${ECK_LINT_ALL} ${ECK_LINT_NATIVE} ${ECK_EDIT_ALL} ${ECK_EDIT_NATIVE}
@@ -62,8 +63,11 @@ if(ECK_XGETTEXT)
       --keyword=translate_plural:1,2 --add-comments=Translators --sort-by-file --package-name=eck
       --package-version=${PROJECT_VERSION} --msgid-bugs-address=eck@example.org --no-wrap
       --directory=${ECK_ROOT} --files-from=${CMAKE_BINARY_DIR}/po-sources.txt)
+  find_program(ECK_MSGCAT msgcat REQUIRED)
+  # The programs' messages, then the page's own texts.
+  set(ECK_MAKE_POT ${Python3_EXECUTABLE} ${ECK_ROOT}/cmake/make_pot.py)
   add_custom_target(pot
-    COMMAND ${ECK_XGETTEXT_COMMAND} -o ${ECK_ROOT}/po/eck.pot
+    COMMAND ${ECK_MAKE_POT} ${ECK_ROOT}/po/eck.pot ${ECK_MSGCAT} ${ECK_XGETTEXT_COMMAND}
     COMMENT "Message template: po/eck.pot"
     VERBATIM)
 endif()

@@ -5,14 +5,17 @@ modules (which hold the WebAssembly) and the page script inside it, so that
 the page needs no other file. The check of every file comes twice: built
 for every browser, and with vector instructions for those that have them.
 
-usage: make_page.py PAGE_DIR RUN_MODULE_JS LINT_MODULE_JS LINT_VECTOR_MODULE_JS VERSION OUTPUT
+usage: make_page.py PAGE_DIR RUN_MODULE_JS LINT_MODULE_JS LINT_VECTOR_MODULE_JS VERSION JA_TEXTS_JSON OUTPUT
+
+JA_TEXTS_JSON is the table of the page's texts in Japanese
+(cmake/page_texts.py); the script's /*JA_TEXTS*/{} becomes it.
 """
 
 import sys
 
 
 def main():
-    page_dir, module_js, lint_module_js, lint_vector_js, version, output = sys.argv[1:7]
+    page_dir, module_js, lint_module_js, lint_vector_js, version, ja_texts, output = sys.argv[1:8]
     with open(page_dir + "/eck.html", encoding="utf-8") as f:
         html = f.read()
     html = html.replace("@VERSION@", version)
@@ -25,11 +28,21 @@ def main():
         if "</script" in text.lower() or "</style" in text.lower():
             sys.exit("make_page: %s holds an end tag" % path)
         parts[key] = text
+    with open(ja_texts, encoding="utf-8") as f:
+        table = f.read()
+    if "</script" in table.lower():
+        sys.exit("make_page: %s holds an end tag" % ja_texts)
     for key, text in parts.items():
         marker = "/*%s*/" % key
         if html.count(marker) != 1:
             sys.exit("make_page: the template must hold %s once" % marker)
         html = html.replace(marker, text)
+    # The table goes into the script, now in the page, in place of its
+    # empty one.
+    marker = "/*JA_TEXTS*/{}"
+    if html.count(marker) != 1:
+        sys.exit("make_page: the script must hold %s once" % marker)
+    html = html.replace(marker, table)
     with open(output, "w", encoding="utf-8") as f:
         f.write(html)
 

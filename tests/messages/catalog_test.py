@@ -3,11 +3,12 @@
 """Every message of the sources has its Japanese text, and po/eck.pot holds
 exactly the sources' messages.
 
-The template is made anew from the sources with the build's own xgettext
-command, so a message added to the code without a translation fails here
-even when po/eck.pot was not refreshed.
+The template is made anew from the sources with the build's own command
+(the programs' messages and the page's texts), so a message added without
+a translation fails here even when po/eck.pot was not refreshed.
 
-usage: catalog_test.py MSGCMP PO_DIR XGETTEXT_COMMAND...
+usage: catalog_test.py MSGCMP PO_DIR MAKE_POT_COMMAND...  (OUT in it stands
+for the template to write)
 """
 
 import os
@@ -16,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-MSGCMP, PO_DIR, XGETTEXT = sys.argv[1], sys.argv[2], sys.argv[3:]
+MSGCMP, PO_DIR, MAKE_POT = sys.argv[1], sys.argv[2], sys.argv[3:]
 
 
 class Catalog(unittest.TestCase):
@@ -24,9 +25,10 @@ class Catalog(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory()
         cls.fresh = os.path.join(cls.work.name, "fresh.pot")
-        made = subprocess.run(XGETTEXT + ["-o", cls.fresh], capture_output=True, text=True)
+        made = subprocess.run([cls.fresh if word == "OUT" else word for word in MAKE_POT], capture_output=True,
+                              text=True)
         if made.returncode != 0:
-            raise AssertionError("xgettext failed: " + made.stderr)
+            raise AssertionError("the template could not be made: " + made.stderr)
 
     @classmethod
     def tearDownClass(cls):

@@ -658,6 +658,11 @@ const tests = {
     await ja.goto(pageURL);
     await ja.waitForSelector('body[data-ready=true]');
     assert.equal(await ja.$eval('#open-files', (b) => b.textContent), 'ファイルを開く…');
+    // The template's texts and the script's come from the one table the
+    // build makes of the programs' catalog.
+    assert.match(await ja.$eval('#hint', (e) => e.textContent), /^データファイルのフォルダーを開いてください/);
+    assert.equal(await ja.$eval('#lint-filter', (e) => e.placeholder), '名前で絞り込む');
+    assert.equal(await ja.$eval('#lint-sort option[value=name]', (e) => e.textContent), '名前順');
     assert.equal(await ja.evaluate(() => document.documentElement.lang), 'ja');
     await giveFolder(ja, dir);
     assert.match(await ja.$eval('#many-text', (e) => e.textContent), /データファイルが 17 個あります/);

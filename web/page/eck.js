@@ -20,60 +20,51 @@
 
   // ---------------------------------------------------------------- the page's own texts
 
-  // English and Japanese, by the browser's first language. The programs'
-  // messages come from the module as they are.
-  const TEXTS = {
-    readOnly: ['(read only: what the page writes is offered as a download)', '(読み取り専用: ページが書いたファイルはダウンロードで渡します)'],
-    files: ['{n} files', '{n} 個のファイル'],
-    many: ['This folder holds {n} data files; the menu lists the first {m}. Check any of them here:',
-      'このフォルダーにはデータファイルが {n} 個あります。メニューには最初の {m} 個が出ます。どれでもここから調べられます:'],
-    none: ['No data file (*.eds) was found in {f}.', '{f} にデータファイル (*.eds) がありません。'],
-    ended: ['The run has ended. Open a folder or files to check again.', '実行は終わりました。もう一度調べるにはフォルダーかファイルを開いてください。'],
-    ctrlC: ['eck: the run was ended with Ctrl-C', 'eck: Ctrl-C で実行を終えました'],
-    unsavedLeave: ['Files written in this page have not been downloaded yet, or the editor holds unsaved text. Leave them?',
-      'このページで書いたファイルがまだダウンロードされていないか、エディターに保存していない文があります。捨てますか?'],
-    discard: ['Close the editor and lose what was typed?', '入力した内容を捨ててエディターを閉じますか?'],
-    old: ['(old: {d} was changed after it)', '(古い: この後で {d} が変わりました)'],
-    from: ['from {f}', '{f} から'],
-    taken: ['downloaded', 'ダウンロード済み'],
-    editorFailed: ['The editor could not be opened: {e}', 'エディターを開けませんでした: {e}'],
-    loadFailed: ['The files could not be read: {e}', 'ファイルを読めませんでした: {e}'],
-    failed: ['Something went wrong: {e}', '問題が起きました: {e}'],
-    dropHere: ['Drop the folder or files to check', '調べるフォルダーかファイルをここにドロップ'],
-    remembered: ['Open {f} again', '{f} をもう一度開く'],
-    notGranted: ['{f} was not opened: the browser was not given leave to use it. Open it with Open folder… instead.',
-      '{f} を開きませんでした: ブラウザーに使う許可が出ませんでした。「フォルダーを開く…」で開いてください。'],
-    ok: ['OK', 'OK'],
-    range: ['Lines {a}–{b} of {n}', '{n} 行のうち {a}–{b} 行'],
-    errorsWarnings: ['{e} errors, {w} warnings', 'エラー {e}、警告 {w}'],
-    notReadable: ['(not readable)', '(読めません)'],
-  };
+  // In English, and in Japanese where the browser's first language is
+  // Japanese, by the table the build makes from the programs' catalog
+  // (po/ja.po). The programs' messages come from the module as they are.
+  // N_ marks a text of the table; the template's texts are those its
+  // elements with data-t hold.
+  const N_ = (text) => text;
+  const JA_TEXTS = /*JA_TEXTS*/{};
   const JA = /^ja\b/i.test((navigator.languages && navigator.languages[0]) || navigator.language || '');
+  const translated = (english) =>
+    (JA && Object.prototype.hasOwnProperty.call(JA_TEXTS, english) ? JA_TEXTS[english] : english);
+  const TEXTS = {
+    readOnly: N_('(read only: what the page writes is offered as a download)'),
+    files: N_('{n} files'),
+    many: N_('This folder holds {n} data files; the menu lists the first {m}. Check any of them here:'),
+    none: N_('No data file (*.eds) was found in {f}.'),
+    ended: N_('The run has ended. Open a folder or files to check again.'),
+    ctrlC: N_('eck: the run was ended with Ctrl-C'),
+    unsavedLeave: N_('Files written in this page have not been downloaded yet, or the editor holds unsaved text. Leave them?'),
+    discard: N_('Close the editor and lose what was typed?'),
+    old: N_('(old: {d} was changed after it)'),
+    from: N_('from {f}'),
+    taken: N_('downloaded'),
+    editorFailed: N_('The editor could not be opened: {e}'),
+    loadFailed: N_('The files could not be read: {e}'),
+    failed: N_('Something went wrong: {e}'),
+    dropHere: N_('Drop the folder or files to check'),
+    remembered: N_('Open {f} again'),
+    notGranted: N_('{f} was not opened: the browser was not given leave to use it. Open it with Open folder… instead.'),
+    ok: N_('OK'),
+    range: N_('Lines {a}–{b} of {n}'),
+    errorsWarnings: N_('{e} errors, {w} warnings'),
+    notReadable: N_('(not readable)'),
+    filter: N_('Filter by name'),
+    order: N_('Order'),
+  };
   function T(key, args = {}) {
-    let s = TEXTS[key][JA ? 1 : 0];
+    let s = translated(TEXTS[key]);
     for (const [k, v] of Object.entries(args)) s = s.split('{' + k + '}').join(String(v));
     return s;
   }
-  // The fixed texts of the page's markup, by their data-t keys.
-  const MARKUP_JA = {
-    'pick': 'フォルダーを開く…', 'open-folder': 'フォルダーを開く', 'read-only': ' (読み取り専用)', 'open-files': 'ファイルを開く…',
-    'show-check': 'チェック', 'show-all': 'すべてのファイル',
-    'hint': 'データファイルのフォルダーを開いてください (ここにドロップしても開けます)。キー: ↑ ↓ ← → で印を動かし、Enter で選び、Esc で最後の行を選びます。何かキーを押すと次へ進みます。タブレットでは行に触れて離すと選びます。',
-    'written': 'このページで書いたファイル (フォルダーは読み取り専用で開かれました):', 'download-all': 'すべてを zip でダウンロード',
-    'lint-run': 'すべてのデータファイルを調べる', 'save-json': 'JSON で保存', 'save-sarif': 'SARIF で保存',
-    'check-this': 'このファイルを調べる', 'sort-name': '名前順', 'sort-count': '指摘の多い順',
-    'editor-save': '保存してもう一度調べる', 'editor-previous': '前の行', 'editor-next': '次の行',
-    'go-line': '行へ移る:', 'editor-close': '保存せずに閉じる', 'the-log': 'ログ',
-  };
   if (JA) {
-    for (const el of document.querySelectorAll('[data-t]')) {
-      const t = MARKUP_JA[el.dataset.t];
-      if (t) el.textContent = t;
-    }
-    $('lint-filter').placeholder = '名前で絞り込む';
-    $('lint-filter').setAttribute('aria-label', '名前で絞り込む');
-    $('lint-sort').setAttribute('aria-label', '並べ方');
-    $('choices').setAttribute('aria-label', '選択肢');
+    for (const el of document.querySelectorAll('[data-t]')) el.textContent = translated(el.textContent);
+    $('lint-filter').placeholder = T('filter');
+    $('lint-filter').setAttribute('aria-label', T('filter'));
+    $('lint-sort').setAttribute('aria-label', T('order'));
   } else {
     document.documentElement.lang = 'en';
   }
