@@ -135,7 +135,7 @@ async function launch() {
       await browser.close();
       fs.rmSync(browser.profile, { recursive: true, force: true });
       const n = fs.readdirSync(many).filter((x) => /\.eds$/.test(x)).length;
-      const added = [], rested = [];
+      const added = [];
       let parts = null, opened = 0, checked = 0;
       for (let r = 0; r < memoryRounds; r++) {
         browser = await launch();
@@ -159,18 +159,12 @@ async function launch() {
         added.push(browserMemory(browser.process().pid) - before);
         const partsAfter = await memoryParts(browser, p);
         parts = Object.fromEntries(Object.keys(partsAfter).map((k) => [k, partsAfter[k] - (partsBefore[k] || 0)]));
-        // The script engine gives back the heap it grew to after some
-        // seconds of rest.
-        await new Promise((resolve) => setTimeout(resolve, 12000));
-        await settled();
-        rested.push(browserMemory(browser.process().pid) - before);
         await browser.close();
         fs.rmSync(browser.profile, { recursive: true, force: true });
       }
       browser = await launch();
       console.log(`  ${n} files: opened in ${opened.toFixed(0)} ms, checked in ${checked.toFixed(0)} ms (the last round); ` +
-        `the browser's memory grew by ${added.map((x) => x.toFixed(0)).join(', ')} MB, ` +
-        `${rested.map((x) => x.toFixed(0)).join(', ')} MB after a rest of 12 s`);
+        `the browser's memory grew by ${added.map((x) => x.toFixed(0)).join(', ')} MB`);
       console.log('    of which (the last round, MB): ' + Object.entries(parts).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', '));
       goal(`the memory ${n} files opened and checked add to the browser's`, median(added), 300, ' MB');
     }
