@@ -276,12 +276,18 @@ std::string shell_word(const std::string& word) {
   return out + "'";
 }
 
-// The message of a kept copy: where it is, that it is UTF-8 text, and the
-// command that makes a data file of it.
-void say_kept(const Session& s, const std::string& name, const std::string& copy, bool exists) {
+// The message of a kept copy: where it is, whether the editor changed it
+// (start is its text when the editor started), that it is UTF-8 text, and
+// the command that makes a data file of it.
+void say_kept(const Session& s, const std::string& name, const std::string& copy, const std::string& start,
+              bool exists) {
+  std::string now;
+  const bool unchanged = read_file(copy, false, now) == 0 && now == start;
   say(s,
-      _("the edited copy of %1$s is kept in %2$s; it is UTF-8 text, and once every character in it has a Shift-JIS "
-        "form, this makes the data file of it: %3$s"),
+      unchanged ? _("the copy of %1$s is kept, unchanged, in %2$s; it is UTF-8 text, and once every character in it "
+                    "has a Shift-JIS form, this makes the data file of it: %3$s")
+                : _("the edited copy of %1$s is kept in %2$s; it is UTF-8 text, and once every character in it has a "
+                    "Shift-JIS form, this makes the data file of it: %3$s"),
       {name, copy, "eck-edit --convert " + shell_word(copy) + " " + shell_word(name) + (exists ? " --force" : "")});
 }
 
@@ -588,7 +594,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
   w.keep_copy = status != 0;
   if (w.keep_copy) {
     platform::FileFacts facts;
-    say_kept(s, target, w.copy, platform::file_facts(AT_FDCWD, target, false, facts) == 0);
+    say_kept(s, target, w.copy, start, platform::file_facts(AT_FDCWD, target, false, facts) == 0);
   }
   dir.tidy(works);
   return status;
@@ -755,7 +761,7 @@ int run_session(const Session& s) {
   bool kept = false;
   for (const Work& w : works)
     if (w.keep_copy) {
-      say_kept(s, w.name, w.copy, w.present || w.changed);
+      say_kept(s, w.name, w.copy, w.copy_bytes, w.present || w.changed);
       kept = true;
     }
   dir.tidy(works);

@@ -683,7 +683,13 @@ class MakeDataFiles(EditTest):
                     self.assertFalse(os.path.lexists(self.path("n.eds")))
                     kept = self.left_copies()
                     self.assertEqual([os.path.basename(k) for k in kept], ["n.eds"])
-                    self.assertIn(f"eck-edit --convert {os.path.join(self.tmp, kept[0])} n.eds", self.err)
+                    copy = os.path.join(self.tmp, kept[0])
+                    self.assertIn(f"eck-edit --convert {copy} n.eds", self.err)
+                    # A copy the editor never changed is not called edited.
+                    said = (f"the copy of n.eds is kept, unchanged, in {copy};"
+                            if all(not s["edits"] for s in plan) else f"the edited copy of n.eds is kept in {copy};")
+                    self.assertIn(said, self.err)
+                    self.assertEqual(self.err.count("copy of n.eds"), 1, self.err)
                     shutil.rmtree(self.tmp)
                     os.mkdir(self.tmp)
         # An existing file is refused before the editor opens.

@@ -178,9 +178,13 @@ mapfile -t args <"$dir/args"
   fail "Notepad got: $(printf '[%s] ' "${args[@]}")"
 grep -qF 'the editor opens one file; x.log reads:' "$dir/err" && grep -qF '  4行目: まちがい' "$dir/err" ||
   fail "the log was not shown: $(cat "$dir/err")"
-grep -qF 'may have handed the file to a window that is still open' "$dir/err" &&
-  grep -qF "the edited copy of $data_name is kept" "$dir/err" || fail "the early end was not said: $(cat "$dir/err")"
+grep -qF 'may have handed the file to a window that is still open' "$dir/err" || fail "the early end was not said: $(cat "$dir/err")"
+# The copy is said to be unchanged, at the path where it is.
+kept=$(sed -n "s/.*the copy of $data_name is kept, unchanged, in \([^;]*\); it is UTF-8 text.*/\1/p" "$dir/err" | tr -d '\r')
 [ -n "$(leftover_copies)" ] || fail "the copy was not kept"
+[ -n "$kept" ] && [[ "$kept" == *"\\$(basename "$(leftover_copies)")\\$data_name" ]] ||
+  fail "the unchanged copy was not named where it is: $(cat "$dir/err")"
+! grep -qF 'edited copy' "$dir/err" || fail "the unchanged copy was called edited: $(cat "$dir/err")"
 cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
 leftover_copies | xargs -r rm -rf
 

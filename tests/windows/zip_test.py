@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """The zip of the Windows programs is reproducible: its programs carry no
 link time, it carries the licence, every entry has one date, its read-me
-describes what it holds, and the zip made twice of the same files, touched
+describes what it holds in lines a console shows whole, and the zip made twice of the same files, touched
 in between, has the same bytes."""
 
 import os
@@ -12,11 +12,19 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 import unittest
 import zipfile
 
 ZIP = os.environ["ECK_ZIP"]
 MAKE_ZIP = os.environ["ECK_MAKE_ZIP"]
+
+
+def console_columns(line):
+    """The columns a line takes in a console with a Japanese font, where
+    the characters of ambiguous width (the read-me's box and ellipsis) are
+    full-width too."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WFA" else 1 for c in line)
 
 
 def pe_time(data):
@@ -47,6 +55,12 @@ class Zip(unittest.TestCase):
             self.assertEqual("eck.html" in readme, f"{top}/eck.html" in names)
             for exe in ("eck.exe", "eck-lint.exe", "eck-edit.exe"):
                 self.assertIn(exe, readme)
+            # Read with type or more in a console of 80 columns: a line of
+            # 80 already fills the row of a classic console, which then puts
+            # its line end on a row of its own.
+            wide = [(n, console_columns(line), line) for n, line in enumerate(readme.split("\n"), 1)
+                    if console_columns(line) > 79]
+            self.assertEqual(wide, [], "read-me lines wider than 79 columns")
             z.extractall(self.dir)
         env = {**os.environ, "SOURCE_DATE_EPOCH": "1766232000"}
         made = []
