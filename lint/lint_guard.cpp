@@ -23,7 +23,7 @@ Identity identity(const platform::FileFacts& f) { return {f.device, f.inode}; }
 
 std::string in_directory(const std::string& dir, const std::string& name) {
   const bool ends = !dir.empty() && platform::path_separators().find(dir.back()) != std::string_view::npos;
-  return ends ? dir + name : dir + "/" + name;
+  return ends || platform::names_follow_directly(dir) ? dir + name : dir + "/" + name;
 }
 
 // The last part of a path.

@@ -33,9 +33,10 @@ char walk_separator(std::string_view path) {
 
 namespace {
 
+// A directory's path as the beginning of its entries' paths.
 std::string with_slash(const std::string& path) {
   const bool ends = !path.empty() && platform::path_separators().find(path.back()) != std::string_view::npos;
-  return ends ? path : path + walk_separator(path);
+  return ends || platform::names_follow_directly(path) ? path : path + walk_separator(path);
 }
 
 // The data files of one directory, sorted, added to out; false, with the

@@ -156,6 +156,11 @@ std::string make_private_directory(const std::string& stem);
 // The characters that end a directory's part of a path: '/' on Linux, '/'
 // and '\' on Windows.
 std::string_view path_separators();
+// Whether a directory's entries are named by the directory's path and the
+// entry's name with no separator between: a drive alone ("Z:") on Windows
+// names that drive's current directory, whose entry x.eds is "Z:x.eds"
+// ("Z:\x.eds" is in the drive's root).
+bool names_follow_directly(std::string_view directory);
 
 // A host name as a path of the C++ file system library, and back.
 std::filesystem::path host_path(const std::string& host_name);

@@ -17,6 +17,8 @@ std::vector<std::string> host_arguments(int argc, char** argv) { return {argv, a
 
 std::string_view path_separators() { return "/"; }
 
+bool names_follow_directly(std::string_view) { return false; }
+
 std::filesystem::path host_path(const std::string& host_name) { return std::filesystem::path(host_name); }
 
 std::string host_string(const std::filesystem::path& path) { return path.string(); }

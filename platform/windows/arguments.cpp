@@ -31,10 +31,17 @@ std::vector<std::string> host_arguments(int argc, char** argv) {
 
 std::string_view path_separators() { return "/\\"; }
 
+bool names_follow_directly(std::string_view directory) {
+  return directory.size() == 2 && directory[1] == ':' &&
+         ((directory[0] >= 'A' && directory[0] <= 'Z') || (directory[0] >= 'a' && directory[0] <= 'z'));
+}
+
 // Through the host's own UTF-16 form, which carries every NTFS name (the
-// library's UTF-8 conversion refuses a lone surrogate).
+// library's UTF-8 conversion refuses a lone surrogate). A drive alone is
+// its current directory, which the C runtime's status call takes only as
+// "Z:.".
 std::filesystem::path host_path(const std::string& host_name) {
-  return std::filesystem::path(windows::widen(host_name));
+  return std::filesystem::path(windows::widen(names_follow_directly(host_name) ? host_name + "." : host_name));
 }
 
 std::string host_string(const std::filesystem::path& path) { return windows::narrow(path.native()); }

@@ -142,6 +142,31 @@ else
 fi
 cmp -s "$work/linux.o.status" "$work/windows.o.status" || fail "-o 報告.txt: the exit status differs"
 
+# A drive alone is that drive's current directory, as Z:. is: -r Z: walks
+# the folder the program was started in (not the drive's root) and names
+# its files Z:kazu.eds, Z:sub\x.eds, else the same report as -r . on Linux;
+# a report file named there is refused over a data file it checks.
+for host in linux windows; do
+  mkdir -p "$work/$host/examples/sub"
+  cp "$ECK_SOURCE_DIR/examples/kazu.eds" "$work/$host/examples/sub/"
+done
+(cd "$work/linux/examples" && "$ECK_LINT_LINUX" --no-log -r .) >"$work/linux.drive.out" 2>"$work/linux.drive.err"
+(cd "$work/windows/examples" && WINEPREFIX=$ECK_WINEPREFIX "$ECK_WINE_RUN" "$ECK_LINT_EXE" --no-log -r Z:) \
+  >"$work/windows.drive.out" 2>"$work/windows.drive.err"
+grep -aq '^Z:sub\\kazu\.eds' "$work/windows.drive.out" || fail "eck-lint.exe -r Z: did not walk Z:sub: $(head -c 300 "$work/windows.drive.err")"
+if cat "$work/windows.drive.out" "$work/windows.drive.err" | grep -av '^eck-lint: ' | grep -aqv '^Z:[^\\/]'; then
+  fail "eck-lint.exe -r Z: names files otherwise than Z:name: $(grep -av '^Z:' "$work/windows.drive.out" | head -3)"
+fi
+for part in out err; do
+  sed 's/^Z://' "$work/windows.drive.$part" | tr '\\' / | cmp -s "$work/linux.drive.$part" - ||
+    { fail "eck-lint.exe -r Z: reports otherwise than -r . on Linux"; sed 's/^Z://' "$work/windows.drive.$part" | tr '\\' / | diff "$work/linux.drive.$part" - | head >&2; }
+done
+cp "$work/windows/examples/sentaku.eds" "$work/sentaku.before"
+(cd "$work/windows/examples" && WINEPREFIX=$ECK_WINEPREFIX "$ECK_WINE_RUN" "$ECK_LINT_EXE" --no-log -o Z:sentaku.eds Z:) \
+  >/dev/null 2>"$work/windows.drive_o"
+grep -q 'the report is not written over it' "$work/windows.drive_o" || fail "-o Z:sentaku.eds Z: was not refused: $(head -c 300 "$work/windows.drive_o")"
+cmp -s "$work/sentaku.before" "$work/windows/examples/sentaku.eds" || fail "-o Z:sentaku.eds Z: wrote over the data file"
+
 # An option no program takes is named as typed, not by the program's path.
 WINEPREFIX=$ECK_WINEPREFIX "$ECK_WINE_RUN" "${ECK_EXE:?}" -x.eds </dev/null >/dev/null 2>"$work/eck.x"
 grep -q "unknown option '-x'" "$work/eck.x" || fail "eck.exe -x.eds: $(head -c 200 "$work/eck.x")"
