@@ -128,8 +128,7 @@ int make_fixes(const lint::Plan& plan, bool write, const lint::Selection& select
     any = true;
     const std::string fixed = lint::apply_fixes(bytes, fixes);
     if (!write) {
-      std::string diff = diff_out(lint::unified_diff(t.path(), bytes, fixed), cs);
-      std::fwrite(diff.data(), 1, diff.size(), stdout);
+      platform::write_text(stdout, diff_out(lint::unified_diff(t.path(), bytes, fixed), cs));
       continue;
     }
     platform::ReplaceOptions how;

@@ -8,14 +8,15 @@
 # the second cycle's prompts and its no-errors line. The logs of both runs
 # are the same bytes.
 #
-# ECK_ZIP is the zip, ECK the eck.exe it was made from (ECK_EDIT its eck-edit.exe), ECK_LINUX the Linux eck, ECK_MEND the stand-in editor
-# (mend.exe), ECK_WINE_RUN the script that runs a Windows program here and
-# ECK_WINEPREFIX the build's Wine prefix.
+# ECK_ZIP is the zip, ECK the eck.exe it was made from (ECK_EDIT its
+# eck-edit.exe, ECK_LINT its eck-lint.exe), ECK_LINUX the Linux eck,
+# ECK_MEND the stand-in editor (mend.exe), ECK_WINE_RUN the script that runs
+# a Windows program here and ECK_WINEPREFIX the build's Wine prefix.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../e2e/harness.sh"
 use_built_eck
-: "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_EDIT:?}" "${ECK_WINE_RUN:?}" "${ECK_ZIP:?}"
+: "${ECK_LINUX:?ECK_LINUX names the Linux eck}" "${ECK_MEND:?}" "${ECK_EDIT:?}" "${ECK_LINT:?}" "${ECK_WINE_RUN:?}" "${ECK_ZIP:?}"
 # The build's own Wine prefix, also for the copies of eck.exe outside it.
 wine="WINEPREFIX=${ECK_WINEPREFIX:?} $ECK_WINE_RUN"
 [ -x "$ECK_LINUX" ] || { echo "no Linux eck at $ECK_LINUX: build it first (./dev test does)" >&2; exit 1; }
@@ -123,6 +124,13 @@ console_notes() {
   expect_screen console_notes "rc=2" 60 || return
   screen console_notes | grep -qF "cannot check ドリル無し.eds" ||
     fail "eck.exe's note on a missing file is not readable: $(screen console_notes)"
+  # eck-lint.exe's --diff shows a data file's Japanese lines whole.
+  mkdir "$d/lint"
+  cp "$ECK_SOURCE_DIR/examples/amari.eds" "$d/lint/"
+  type_line console_notes "clear; $wine $ECK_LINT --fix --diff --no-log lint/amari.eds; echo \"rc=\$?\""
+  expect_screen console_notes "rc=1" 60 || return
+  screen console_notes | grep -qF " 曜日は大文字で書き始めます。" ||
+    fail "eck-lint.exe --diff is not readable in a console: $(screen console_notes)"
   short_file "$d/one.eds"
   printf '0 0 none\n' >"$d/eck.sys"
   type_line console_notes "clear; $wine ./eck.exe; echo \"rc=\$?\""
