@@ -59,6 +59,13 @@ class Help(unittest.TestCase):
                 self.assertEqual(wrong.returncode, 2, wrong.stderr)
                 self.assertIn(b"--help", wrong.stderr)
                 self.check_lines(program + " --no-such-option", wrong.stderr)
+                # A short option is named by its letter, not by the program's
+                # own path, which the parser's last word was.
+                short = run(program, "-x.eds")
+                self.assertEqual(short.returncode, 2, short.stderr)
+                named = short.stderr.split(b"\n")[0].partition(b"unknown option")[2]
+                self.assertIn(b"-x", named, short.stderr)
+                self.assertNotIn(program.encode(), named, short.stderr)
 
     @unittest.skipIf(HOST == "windows", "the Windows programs speak English only")
     def test_japanese_help_keeps_to_80_columns(self):
