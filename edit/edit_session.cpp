@@ -61,6 +61,9 @@ void say(const Session& s, const char* format, std::initializer_list<std::string
   say(s, platform::fill(platform::local_text(format), texts));
 }
 
+// The C library's reason for an errno value, for the terminal.
+std::string system_reason(int error) { return platform::local_text(platform::reason_text(error)); }
+
 // A reason for the user: translated where the catalog has it.
 std::string reason(const std::string& why) { return platform::local_text(_(why.c_str())); }
 
@@ -358,7 +361,7 @@ bool write_in_place(const Session& s, const Work& w, const std::string& file, co
 std::string not_the_loaded_file(const Work& w) {
   platform::FileFacts own;
   const int err = platform::file_facts(AT_FDCWD, w.name, false, own);
-  if (err != 0) return std::strerror(err);
+  if (err != 0) return platform::reason_text(err);
   if (host::is_link(w.name, own) && !w.link_at_load) return _("a symbolic link took its place");
   platform::FileFacts now = own;
   if (w.link_at_load && platform::file_facts(AT_FDCWD, w.name, true, now) != 0)
@@ -461,7 +464,7 @@ std::string target_refusal(const std::string& target, const MakeOptions& make, p
     options.create_only = true;
     return {};
   }
-  if (err != 0) return std::strerror(err);
+  if (err != 0) return platform::reason_text(err);
   real = own;
   const bool link = host::is_link(target, own);
   if (link && platform::file_facts(AT_FDCWD, target, true, real) != 0)
@@ -549,7 +552,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
   }
   CopyDir dir(s.temp_base, false);
   if (!dir.ok()) {
-    say(s, _("cannot make a directory for the working copy in %s: %s"), {s.temp_base, std::strerror(errno)});
+    say(s, _("cannot make a directory for the working copy in %s: %s"), {s.temp_base, system_reason(errno)});
     return 2;
   }
   std::vector<Work> works(1);
@@ -559,7 +562,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
   std::string start(kNewDrill);
   if (s.shift_jis_terminal) start = convert_text(kNewDrill, false).bytes;
   if (const int err = host::write_new(w.copy, start, true); err != 0) {
-    say(s, _("cannot write the working copy %s: %s"), {w.copy, std::strerror(err)});
+    say(s, _("cannot write the working copy %s: %s"), {w.copy, system_reason(err)});
     dir.tidy(works);
     return 2;
   }
@@ -570,7 +573,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
       break;
     }
     if (const int err = read_file(w.copy, false, w.edited); err != 0) {
-      say(s, _("cannot read the working copy %s: %s"), {w.copy, std::strerror(err)});
+      say(s, _("cannot read the working copy %s: %s"), {w.copy, system_reason(err)});
       status = 1;
       break;
     }
@@ -603,7 +606,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
 int convert_file(const Session& s, const std::string& text, const std::string& target, const MakeOptions& make) {
   std::string utf8;
   if (const int err = read_file(text, true, utf8); err != 0) {
-    say(s, _("cannot read %s: %s"), {text, std::strerror(err)});
+    say(s, _("cannot read %s: %s"), {text, system_reason(err)});
     return 2;
   }
   const Converted converted = convert_text(utf8, make.crlf);
@@ -638,7 +641,7 @@ int run_session(const Session& s) {
     works[i].name = s.files[i];
     works[i].data = i == 0;
     if (const int err = load(works[i]); err != 0) {
-      say(s, _("cannot read %s: %s"), {s.files[i], std::strerror(err)});
+      say(s, _("cannot read %s: %s"), {s.files[i], system_reason(err)});
       return 2;
     }
   }
@@ -665,7 +668,7 @@ int run_session(const Session& s) {
     return CopyDir(s.temp_base, false);
   }();
   if (!dir.ok()) {
-    say(s, _("cannot make a directory for the working copies in %s: %s"), {s.temp_base, std::strerror(errno)});
+    say(s, _("cannot make a directory for the working copies in %s: %s"), {s.temp_base, system_reason(errno)});
     return 2;
   }
   std::vector<std::string> copies;
@@ -673,7 +676,7 @@ int run_session(const Session& s) {
     w.copy = dir.place(w.name);
     const int err = w.copy.empty() ? errno : host::write_new(w.copy, w.copy_bytes, w.writable);
     if (err != 0) {
-      say(s, _("cannot write the working copy %s: %s"), {w.copy.empty() ? dir.path() : w.copy, std::strerror(err)});
+      say(s, _("cannot write the working copy %s: %s"), {w.copy.empty() ? dir.path() : w.copy, system_reason(err)});
       dir.tidy(works);  // what was made of it goes with the directory
       return 2;
     }
@@ -709,7 +712,7 @@ int run_session(const Session& s) {
       w.changed = false;
       w.keep_copy = false;
       if (const int err = read_file(w.copy, false, w.edited); err != 0) {
-        say(s, _("cannot read the working copy %s: %s"), {w.copy, std::strerror(err)});
+        say(s, _("cannot read the working copy %s: %s"), {w.copy, system_reason(err)});
         w.edited = w.copy_bytes;
       }
       if (w.edited == w.copy_bytes) continue;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -26,6 +27,11 @@ const char* translate_plural(const char* one, const char* many, unsigned long n)
 // in (the locale's; UTF-8 on Windows and in the page), or as it is where
 // that set cannot hold it.
 std::string local_text(std::string_view translated);
+// The C library's reason for an errno value (or an error code's), in the
+// messages' language, as UTF-8 text.
+std::string reason_text(int error);
+std::string reason_text(const std::error_code& error);
+
 // That character set, as the C library names it.
 const std::string& message_charset();
 

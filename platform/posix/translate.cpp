@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,6 +26,8 @@ namespace {
 
 constexpr const char* kDomain = "eck";
 locale_t g_messages = nullptr;
+// The messages' language with UTF-8 text, for the C library's reasons.
+locale_t g_reasons = nullptr;
 std::string g_charset = "ANSI_X3.4-1968";
 
 bool has_catalog(const std::string& dir) {
@@ -61,6 +64,9 @@ void start_translation() {
     __lsan::ScopedDisabler c_library_keeps_it;
 #endif
     g_messages = ::newlocale(LC_MESSAGES_MASK, "", nullptr);
+    if (g_messages)
+      if (const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr))
+        g_reasons = ::newlocale(LC_MESSAGES_MASK, "", utf8);
     if (const locale_t ctype = ::newlocale(LC_CTYPE_MASK, "", nullptr)) {
       g_charset = ::nl_langinfo_l(CODESET, ctype);
       ::freelocale(ctype);
@@ -73,6 +79,17 @@ void start_translation() {
 }
 
 const std::string& message_charset() { return g_charset; }
+
+std::string reason_text(int error) {
+  return g_reasons ? std::string(::strerror_l(error, g_reasons)) : std::string(std::strerror(error));
+}
+
+std::string reason_text(const std::error_code& error) {
+  // The file system's errors on this host are errno values.
+  if (error.category() == std::generic_category() || error.category() == std::system_category())
+    return reason_text(error.value());
+  return error.message();
+}
 
 const char* translate(const char* english) {
   if (!g_messages || !*english) return english;

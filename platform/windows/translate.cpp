@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ const std::string& message_charset() {
   static const std::string utf8 = "UTF-8";
   return utf8;
 }
+
+// The C runtime's reasons are in English.
+std::string reason_text(int error) { return std::strerror(error); }
+std::string reason_text(const std::error_code& error) { return error.message(); }
 
 const char* translate(const char* english) {
   if (!g_catalog || !*english) return english;

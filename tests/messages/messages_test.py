@@ -198,6 +198,23 @@ class Messages(unittest.TestCase):
                     self.assertEqual(r.returncode, status, r.stderr)
                     self.assertEqual((r.stdout if args == ["--help"] else r.stderr).decode()[:len(want)], want)
 
+    def test_the_c_librarys_reasons_in_the_messages_language(self):
+        if not os.path.isfile("/usr/share/locale/ja/LC_MESSAGES/libc.mo"):
+            self.skipTest("the C library's Japanese texts are not installed (Debian package libc-l10n)")
+        cases = [
+            ([ECK, "nosuch.eds"], 2, "eck: nosuch.eds をチェックできません: そのようなファイルやディレクトリはありません\n",
+             "eck: cannot check nosuch.eds: No such file or directory\n"),
+            ([ECK_EDIT, "--convert", "nosuch.txt", "x.eds"], 2,
+             "eck-edit: nosuch.txt を読めません: そのようなファイルやディレクトリはありません\n",
+             "eck-edit: cannot read nosuch.txt: No such file or directory\n"),
+        ]
+        for args, status, ja, en in cases:
+            for settings, want in ((self.JAPANESE, ja), (self.ENGLISH, en)):
+                with self.subTest(args=args, settings=settings):
+                    r = subprocess.run(args, env=self.env(**settings), cwd=self.work, stdin=subprocess.DEVNULL,
+                                       capture_output=True, timeout=60)
+                    self.assertEqual((r.returncode, r.stderr.decode()), (status, want))
+
     def test_eck_notes_in_an_euc_jp_locale(self):
         r = subprocess.run([ECK, "empty"], env=self.env(LANG="ja_JP.EUC-JP"), cwd=self.work,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
