@@ -39,8 +39,15 @@ class HostProcess : public Process {
     const int status = run_and_wait(host_program, argv_text, true);
     if (console) console->resume();
     // The screen says only that the editor could not be used; the standard
-    // error stream, shown after the run, says why.
-    if (status != 0) error_write("eck: " + run_end_note(host_program, last_run_end()) + "\n");
+    // error stream, shown after the run, says why: on Windows, a batch file
+    // the name led to is named, with the program to name instead.
+    if (status != 0) {
+      const std::string why = status < 0 ? why_not_started(host_program) : std::string();
+      error_write("eck: " +
+                  (why.empty() ? run_end_note(host_program, last_run_end())
+                               : fill(local_text(_("the editor '%s' could not be started: %s")), {host_program, why})) +
+                  "\n");
+    }
     return status == 0 ? 0 : status < 0 ? -1 : 1;
   }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/errstream.h"
 #include "platform/host_services.h"
+#include "platform/services.h"
 #include "tests/windows/temp_dir.h"
 
 namespace platform::windows {
@@ -197,6 +199,30 @@ TEST_F(ProcessTest, SpawnPassesNamesAsFilesAndSearchesPathOnly) {
   fs::copy_file(argv_dump(), dir_.path() / "local.exe");
   EXPECT_EQ(host_process().spawnlp("local", args), -1);
   EXPECT_EQ(host_process().spawnlp(".\\local", args), 0);
+}
+
+// eck.exe's editor, named in eck.sys, that leads to a batch file: the note
+// after the run names the file and the program to name instead, as
+// eck-edit's does, not a bare "Permission denied".
+TEST_F(ProcessTest, SpawnOfABatchFileSaysWhatToNameInstead) {
+  struct Kept : ErrorStream {
+    void write(std::string_view text) override { said += text; }
+    std::string said;
+  } kept;
+  Services here;
+  here.errors = &kept;
+  ScopedServices installed(here);
+  std::ofstream(dir_.bin() / "ed2.cmd") << "@exit 0\r\n";
+  fs::copy_file(argv_dump(), dir_.path() / "ed2.exe");
+  const std::vector<std::string> args = {"ed2", "x.eds", "x.log"};
+  EXPECT_EQ(host_process().spawnlp("ed2", args), -1);
+  EXPECT_NE(kept.said.find("eck: the editor 'ed2' could not be started: "), std::string::npos) << kept.said;
+  EXPECT_NE(kept.said.find("\\bin\\ed2.cmd is a batch file"), std::string::npos) << kept.said;
+  EXPECT_NE(kept.said.find("\\ed2.exe\""), std::string::npos) << kept.said;
+  // A program found nowhere is told as before.
+  kept.said.clear();
+  EXPECT_EQ(host_process().spawnlp("no-such-editor", args), -1);
+  EXPECT_NE(kept.said.find("found neither along PATH nor beside this program"), std::string::npos) << kept.said;
 }
 
 }  // namespace
