@@ -197,7 +197,7 @@ EditorEnd run_editor(const Session& s, const std::vector<std::string>& files, co
       return EditorEnd::Unknown;
     return EditorEnd::Ended;
   }
-  const std::string why = status < 0 ? platform::why_not_started(argv[0]) : std::string();
+  const std::string why = status < 0 ? platform::why_not_started(argv[0], "VISUAL or EDITOR") : std::string();
   if (!why.empty())
     say(s, _("the editor '%s' could not be started: %s"), {s.editor, reason(why)});
   else if (status < 0)

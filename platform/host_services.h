@@ -185,8 +185,9 @@ std::FILE* open_host_stream(const std::string& host_name, const char* mode);
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv, bool own_group = false);
 // Why run_and_wait could not start program, for the user, where the host
 // knows more than that it was not there (on Windows: the name is a batch
-// file, which is never run, and the program to name instead); empty else.
-std::string why_not_started(const std::string& program);
+// file, which is never run, and the program to name instead in setting,
+// where the user named the editor: "VISUAL or EDITOR"); empty else.
+std::string why_not_started(const std::string& program, std::string_view setting);
 
 // How the last run_and_wait of this thread ended, for the note that says
 // why a program did not run well.

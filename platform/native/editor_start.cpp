@@ -42,7 +42,7 @@ class HostProcess : public Process {
     // error stream, shown after the run, says why: on Windows, a batch file
     // the name led to is named, with the program to name instead.
     if (status != 0) {
-      const std::string why = status < 0 ? why_not_started(host_program) : std::string();
+      const std::string why = status < 0 ? why_not_started(host_program, "the editor in eck.sys") : std::string();
       error_write("eck: " +
                   (why.empty() ? run_end_note(host_program, last_run_end())
                                : fill(local_text(_("the editor '%s' could not be started: %s")), {host_program, why})) +

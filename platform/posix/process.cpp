@@ -177,7 +177,7 @@ std::string as_file_argument(std::string host) {
   return host;
 }
 
-std::string why_not_started(const std::string&) { return {}; }
+std::string why_not_started(const std::string&, std::string_view) { return {}; }
 
 int run_and_wait(const std::string& program, const std::vector<std::string>& argv_text, bool own_group) {
   if (program.empty()) return -1;

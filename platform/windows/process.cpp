@@ -85,7 +85,7 @@ std::string as_file_argument(std::string host) {
 // A batch file is run by cmd.exe, which would read parts of the file names
 // as its own commands. Editors that put one on PATH (VS Code's bin\code.cmd)
 // keep their program in the directory above it, which is named instead.
-std::string why_not_started(const std::string& program) {
+std::string why_not_started(const std::string& program, std::string_view setting) {
   const std::wstring wide_program = widen(program);
   const std::wstring path = environment(L"PATH") + L";" + own_directory();
   std::optional<std::wstring> batch;
@@ -97,7 +97,7 @@ std::string why_not_started(const std::string& program) {
   if (!batch) return {};
   std::string why = windows::narrow(*batch) +
                     " is a batch file, which is not run (cmd.exe would read parts of the file names as commands); "
-                    "set VISUAL or EDITOR to the program itself, with the same arguments";
+                    "set " + std::string(setting) + " to the program itself, with the same arguments";
   const std::size_t slash = batch->find_last_of(L"\\/");
   const std::size_t dot = batch->find_last_of(L'.');
   if (slash != std::wstring::npos && slash > 0 && dot != std::wstring::npos && dot > slash) {

@@ -92,17 +92,18 @@ TEST_F(ProcessTest, BatchFilesAreRefused) {
 TEST_F(ProcessTest, BatchFileFoundIsNamedWithTheProgramToName) {
   std::ofstream(dir_.bin() / "ed2.cmd") << "@exit 0\r\n";
   for (const char* name : {"ed2", "ed2.cmd"}) {
-    const std::string why = why_not_started(name);
+    const std::string why = why_not_started(name, "VISUAL or EDITOR");
     EXPECT_NE(why.find("\\bin\\ed2.cmd is a batch file"), std::string::npos) << why;
     EXPECT_NE(why.find("for VS Code, its Code.exe with --wait"), std::string::npos) << why;
   }
   fs::copy_file(argv_dump(), dir_.path() / "ed2.exe");
-  const std::string why = why_not_started("ed2");
-  EXPECT_NE(why.find("the program itself, with the same arguments: here \""), std::string::npos) << why;
+  const std::string why = why_not_started("ed2", "VISUAL or EDITOR");
+  EXPECT_NE(why.find("; set VISUAL or EDITOR to the program itself, with the same arguments: here \""), std::string::npos)
+      << why;
   EXPECT_NE(why.find("\\ed2.exe\""), std::string::npos) << why;
   EXPECT_EQ(run_and_wait("ed2", {"ed2", "x.eds"}), -1);
-  EXPECT_EQ(why_not_started("ed"), "");
-  EXPECT_EQ(why_not_started("no-such-editor"), "");
+  EXPECT_EQ(why_not_started("ed", "VISUAL or EDITOR"), "");
+  EXPECT_EQ(why_not_started("no-such-editor", "VISUAL or EDITOR"), "");
 }
 
 // Ctrl-C typed while the editor runs ends the editor, not the program that
@@ -218,6 +219,7 @@ TEST_F(ProcessTest, SpawnOfABatchFileSaysWhatToNameInstead) {
   EXPECT_EQ(host_process().spawnlp("ed2", args), -1);
   EXPECT_NE(kept.said.find("eck: the editor 'ed2' could not be started: "), std::string::npos) << kept.said;
   EXPECT_NE(kept.said.find("\\bin\\ed2.cmd is a batch file"), std::string::npos) << kept.said;
+  EXPECT_NE(kept.said.find("set the editor in eck.sys to the program itself"), std::string::npos) << kept.said;
   EXPECT_NE(kept.said.find("\\ed2.exe\""), std::string::npos) << kept.said;
   // A program found nowhere is told as before.
   kept.said.clear();
