@@ -118,7 +118,7 @@ constexpr Rule kRules[] = {
 };
 
 constexpr Rule kUtf8Rule = {
-    "W001", true, "the file is UTF-8, not Shift-JIS: convert it with iconv -f UTF-8 -t CP932", Place::Line1,
+    "W001", true, "the file is UTF-8, not Shift-JIS: convert it with eck-edit --convert", Place::Line1,
     "The file is valid UTF-8 with characters of more than one byte. Its lengths are judged as Shift-JIS "
     "bytes, so its Japanese lines count wrongly. Counts no error.",
     "Convert it to Shift-JIS with the command the warning gives."};
@@ -218,10 +218,11 @@ std::string shell_quoted(const std::string& path) {
 }
 
 std::string utf8_warning(const std::string& path) {
+  // eck-edit writes the file only when every character converts, and names
+  // the line and column of one that does not; a bare iconv stops there and
+  // leaves the file cut short.
   const std::string name = shell_quoted(path);
-  const std::string fresh = shell_quoted(path + ".new");
-  return "the file is UTF-8, not Shift-JIS: convert it with iconv -f UTF-8 -t CP932 " + name + " > " + fresh +
-         " && mv " + fresh + " " + name;
+  return "the file is UTF-8, not Shift-JIS: convert it with eck-edit --convert " + name + " " + name + " --force";
 }
 
 }  // namespace lint

@@ -452,13 +452,26 @@ class Paths(LintTest):
         line = r.stdout.decode().splitlines()[0]
         self.assertTrue(line.startswith(f"{name}:1:1: warning: the file is UTF-8, not Shift-JIS"), line)
         self.assertTrue(line.endswith(" [W001]"), line)
-        command = line[line.index("iconv "):-len(" [W001]")]
+        command = line[line.index("eck-edit "):-len(" [W001]")]
         # The name is one quoted word in the command.
         self.assertIn(shlex.quote(name).replace("'\"'\"'", "'\\''"), command)
         r = run(["--no-log", "--strict", "--", name], self.dir)
         self.assertEqual(r.returncode, 1)
         self.assertIn("warning: the file is UTF-8", r.stderr.decode())
-        subprocess.run(["sh", "-c", command], cwd=self.dir, check=True)
+        # eck-edit stands beside eck-lint, as an install puts them.
+        env = dict(os.environ, PATH=os.path.dirname(ECK_LINT) + os.pathsep + os.environ["PATH"])
+        # A character with no Shift-JIS form: nothing is written, the file stays
+        # whole as it was (a bare iconv left it cut at that character).
+        cut = utf8.replace("説明".encode(), "café".encode())
+        self.put("cafe.eds", cut)
+        other = run(["--no-log", "--format=gcc", "cafe.eds"], self.dir).stdout.decode().splitlines()[0]
+        r = subprocess.run(["sh", "-c", other[other.index("eck-edit "):-len(" [W001]")]], cwd=self.dir,
+                           env=env, capture_output=True)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("line 9, column 4", r.stderr.decode())
+        with open(os.path.join(self.dir, "cafe.eds"), "rb") as f:
+            self.assertEqual(f.read(), cut)
+        subprocess.run(["sh", "-c", command], cwd=self.dir, env=env, check=True)
         with open(os.path.join(self.dir, name), "rb") as f:
             self.assertEqual(f.read(), utf8.decode("utf-8").encode("cp932"))
         r = run(["--no-log", "--format=json", "--strict", "--", name], self.dir)
