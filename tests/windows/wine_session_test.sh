@@ -168,7 +168,13 @@ too_small_ctrl_c() {
   start too_small_ctrl_c "$d" 60 20 || return
   type_line too_small_ctrl_c "$wine ./eck.exe one.eds; echo \"rc=\$?\""
   expect_screen too_small_ctrl_c "Ctrl-C ends it meanwhile." 60 || return
-  screen too_small_ctrl_c | tr "\\n" " " | grep -qF "this one is 60 x 20." || fail "the notice is not whole: $(screen too_small_ctrl_c)"
+  # The notice's last line can be drawn a moment after its first ones.
+  local i whole=
+  for ((i = 0; i < 100; i++)); do
+    screen too_small_ctrl_c | tr "\\n" " " | grep -qF "this one is 60 x 20." && { whole=1; break; }
+    sleep 0.05
+  done
+  [ -n "$whole" ] || fail "the notice is not whole: $(screen too_small_ctrl_c)"
   keys too_small_ctrl_c C-c
   expect_screen too_small_ctrl_c "rc=58" 60 || fail "Ctrl-C did not end the run: $(screen too_small_ctrl_c)"
 }
