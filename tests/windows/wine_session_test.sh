@@ -124,13 +124,6 @@ console_notes() {
   expect_screen console_notes "rc=2" 60 || return
   screen console_notes | grep -qF "cannot check ドリル無し.eds" ||
     fail "eck.exe's note on a missing file is not readable: $(screen console_notes)"
-  # eck-lint.exe's --diff shows a data file's Japanese lines whole.
-  mkdir "$d/lint"
-  cp "$ECK_SOURCE_DIR/examples/amari.eds" "$d/lint/"
-  type_line console_notes "clear; $wine $ECK_LINT --fix --diff --no-log lint/amari.eds; echo \"rc=\$?\""
-  expect_screen console_notes "rc=1" 60 || return
-  screen console_notes | grep -qF " 曜日は大文字で書き始めます。" ||
-    fail "eck-lint.exe --diff is not readable in a console: $(screen console_notes)"
   short_file "$d/one.eds"
   printf '0 0 none\n' >"$d/eck.sys"
   type_line console_notes "clear; $wine ./eck.exe; echo \"rc=\$?\""
@@ -140,6 +133,18 @@ console_notes() {
   final_key console_notes "the menu's run"
   expect_screen console_notes "rc=0" 60 || return
   if screen console_notes | grep -qF "no data file"; then fail "eck.exe says no data file was found after listing one"; fi
+}
+
+# eck-lint.exe's --diff shows a data file's Japanese lines whole in a console.
+lint_diff() {
+  local d
+  d=$(new_dir diff)
+  cp "$ECK_SOURCE_DIR/examples/amari.eds" "$d/"
+  start lint_diff "$d" || return
+  type_line lint_diff "$wine $ECK_LINT --fix --diff --no-log amari.eds; echo \"rc=\$?\""
+  expect_screen lint_diff "rc=1" 60 || return
+  screen lint_diff | grep -qF " 曜日は大文字で書き始めます。" ||
+    fail "eck-lint.exe --diff is not readable in a console: $(screen lint_diff)"
 }
 
 # Ctrl-C while the editor runs ends the editor alone, and the code page it
@@ -179,5 +184,5 @@ too_small_ctrl_c() {
   expect_screen too_small_ctrl_c "rc=58" 60 || fail "Ctrl-C did not end the run: $(screen too_small_ctrl_c)"
 }
 
-run_scenarios whole_session named_file console_notes ctrl_c_during_editor too_small_ctrl_c
+run_scenarios whole_session named_file console_notes lint_diff ctrl_c_during_editor too_small_ctrl_c
 harness_finish
