@@ -126,7 +126,10 @@ console_notes() {
     fail "eck.exe's note on a missing file is not readable: $(screen console_notes)"
   short_file "$d/one.eds"
   printf '0 0 none\n' >"$d/eck.sys"
-  type_line console_notes "clear; $wine ./eck.exe; echo \"rc=\$?\""
+  # Wine's console leaves eck's last screen in the terminal with the cursor
+  # where eck left it, which can be the end of the frame's last row: the
+  # status goes on a line of its own, or it would wrap there.
+  type_line console_notes "clear; $wine ./eck.exe; s=\$?; echo; echo \"rc=\$s\""
   expect_screen console_notes "$MENU" 60 || return
   keys console_notes Escape
   sleep 0.5
