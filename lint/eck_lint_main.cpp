@@ -123,7 +123,7 @@ int make_fixes(const lint::Plan& plan, bool write, const lint::Selection& select
     const lint::FileReport whole = lint::check_memory(bytes, t.path(), true);
     // Only the findings the run reports (--select, --ignore) are mended.
     std::vector<lint::Fix> fixes = lint::find_fixes(bytes, whole);
-    std::erase_if(fixes, [&](const lint::Fix& f) { return !selection.reports(f.codes.substr(0, f.codes.find(' '))); });
+    std::erase_if(fixes, [&](const lint::Fix& f) { return !selection.reports(f.first_code()); });
     if (fixes.empty()) continue;
     any = true;
     const std::string fixed = lint::apply_fixes(bytes, fixes);
@@ -141,7 +141,7 @@ int make_fixes(const lint::Plan& plan, bool write, const lint::Selection& select
     }
     for (const lint::Fix& f : fixes)
       say(cs, _("%s:%s: fixed [%s] %s"),
-          {lint::host_out(t.path(), cs), std::to_string(f.line), f.codes.substr(0, f.codes.find(' ')),
+          {lint::host_out(t.path(), cs), std::to_string(f.line), f.first_code(),
            lint::host_out(_(f.what.c_str()), cs)});
   }
   return status;

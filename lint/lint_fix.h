@@ -19,6 +19,8 @@ struct Fix {
   std::string bytes;   // what takes their place
   std::string what;    // what it does, in English
   bool mends(std::string_view code) const;
+  // The code the fix is known by: the first of its codes.
+  std::string first_code() const { return codes.substr(0, codes.find(' ')); }
 };
 
 // The fixes for a data file's bytes, given the report of its whole-file

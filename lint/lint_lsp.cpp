@@ -432,7 +432,7 @@ struct LanguageServer::Impl {
           const int line = x.place > 0 ? x.place : x.line;
           if (line == f.line && f.mends(code_of(x))) diags.push_back(diagnostic(d, x));
         }
-        const std::string first = f.codes.substr(0, f.codes.find(' '));
+        const std::string first = f.first_code();
         actions.push_back({{"title", "Fix " + first + ": " + f.what},
                            {"kind", "quickfix"},
                            {"isPreferred", true},

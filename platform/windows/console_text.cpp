@@ -4,10 +4,12 @@
 // UTF-8 bytes as they are.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
+#include "platform/charset.h"
 #include "platform/host_services.h"
 #include "platform/text_out.h"
 #include "platform/windows/console_text.h"
@@ -30,7 +32,7 @@ std::size_t unfinished_tail(std::string_view text) {
     if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
     // Only a byte that begins a longer character can be waiting for more;
     // any other is shown as it is (a byte that is no UTF-8 as U+FFFD).
-    const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+    const std::size_t length = std::max<std::size_t>(utf8_length(b), 1);
     return length > back ? back : 0;
   }
   return 0;
