@@ -49,12 +49,12 @@ class Client:
                 return None
             self.buf += chunk
 
-    def request(self, method, params):
+    def request(self, method, params, timeout=20):
         rid = self.next_id
         self.next_id += 1
         self.send({"jsonrpc": "2.0", "id": rid, "method": method, "params": params})
         while True:
-            m = self.read()
+            m = self.read(timeout)
             if m is None:
                 raise AssertionError("no answer to " + method)
             if m.get("id") == rid and "method" not in m:
@@ -82,7 +82,9 @@ class Client:
         caps = {}
         if encodings is not None:
             caps = {"general": {"positionEncodings": encodings}}
-        r = self.request("initialize", {"processId": None, "rootUri": None, "capabilities": caps})
+        # The first answer waits for the program's start too, which under
+        # Wine on a busy machine takes many seconds.
+        r = self.request("initialize", {"processId": None, "rootUri": None, "capabilities": caps}, timeout=60)
         self.notify("initialized", {})
         return r
 
