@@ -252,6 +252,7 @@ set(ECK_TESTS_SYSTEM_HEADERS
 # tests/windows/: the Windows host's own parts, run under Wine.
 set(ECK_TESTS_WINDOWS
   tests/windows/command_line_test.cpp
+  tests/windows/console_events_test.cpp
   tests/windows/console_keys_test.cpp
   tests/windows/console_ops_test.cpp
   tests/windows/console_text_test.cpp

@@ -22,18 +22,15 @@ ConsoleTerminal* g_terminal = nullptr;
 
 // Ctrl-C from elsewhere (Ctrl-Break, a signal sent to the console group),
 // the window closed, the user logging off or the machine shutting down: the
-// console is given back before the program ends. Ctrl-C typed while the
-// program reads keys comes as a key instead (processed input is off).
-BOOL WINAPI on_control(DWORD event) {
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && windows::child_has_the_console()) return TRUE;
+// console is given back, and the messages held back meanwhile are written,
+// before the program ends. Ctrl-C typed while the program reads keys comes
+// as a key instead (processed input is off).
+void at_ending() {
   {
     std::lock_guard<std::mutex> lock(g_restore_lock);
     if (g_terminal) g_terminal->give_back();
   }
   host_errors().release_from_signal_handler();
-  windows::restore_output_code_page();
-  ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? windows::kControlCExit : 1);
-  return TRUE;
 }
 
 class Calls : public windows::ConsoleCalls {
@@ -123,7 +120,7 @@ ConsoleTerminal::ConsoleTerminal(HANDLE in, HANDLE out)
     : Terminal(console_facts(), windows::console_caps(), "console window"), in_(in), user_out_(out) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(user_out_, &info)) normal_attr_ = info.wAttributes & 0xff;
-  SetConsoleCtrlHandler(on_control, TRUE);
+  windows::at_console_ending(at_ending);
 }
 
 ConsoleTerminal::~ConsoleTerminal() {
@@ -238,7 +235,7 @@ void ConsoleTerminal::read_input(int timeout_ms) {
   DWORD got = 0;
   if (!ReadConsoleInputW(in_, records, 64, &got)) {
     // The console is gone: end as a closed window ends the program.
-    on_control(CTRL_CLOSE_EVENT);
+    windows::end_by_console_event(CTRL_CLOSE_EVENT);
   }
   for (DWORD i = 0; i < got; ++i) {
     const INPUT_RECORD& r = records[i];

@@ -52,9 +52,6 @@ class DrawingBuffer {
   HANDLE own_ = INVALID_HANDLE_VALUE;
 };
 
-// The exit status of a console program ended by Ctrl-C.
-inline constexpr unsigned kControlCExit = 0xC000013AU;
-
 }  // namespace windows
 
 class ConsoleTerminal : public Terminal {

@@ -28,24 +28,37 @@ void act_on_pending() { holds.fetch_and(~kActing); }
 
 namespace {
 
-// Runs on a thread of its own that the console starts for the event: it
-// waits for the holds to end, then lets the next handler (in the end the
-// default, which ends the process) have the event.
+// What the program puts back before it ends by an event (the console it
+// took over), nullptr for nothing.
+std::atomic<void (*)()> g_at_ending{nullptr};
+
+bool ends_by_break(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+// The one handler of the console's control events. It runs on a thread of
+// its own that the console starts for the event: it waits for the holds to
+// end, then the run ends in one order: the registered files go, the console
+// is given back, the output code page is put back, and the process ends.
 BOOL WINAPI on_control(DWORD event) {
-  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && windows::child_has_the_console()) return TRUE;
+  if (ends_by_break(event) && windows::child_has_the_console()) return TRUE;
   pending.store(1);
   while (!take_acting()) pause_briefly();
   pending.store(0);
-  // These end the process whatever its handlers say: the files go, and no
-  // write begins again. Ctrl-C and Ctrl-Break may be taken by a handler
-  // that lets the program go on (eck's, while an editor it started runs),
-  // so those leave the files to the program and let writes go on.
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+  // A program that took the console over is ended here; any other is ended
+  // by the next handler (in the end the default one). Closing the window,
+  // logging off and shutting down end the process whatever its handlers
+  // say; Ctrl-C and Ctrl-Break may be taken by a handler of the program's
+  // that lets it go on, so those leave the files to the program then and
+  // let writes go on.
+  void (*const ending)() = g_at_ending.load();
+  if (ending || event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     remove_registered();
   } else {
     holds.fetch_and(~kActing);
   }
+  if (ending) ending();
   windows::restore_output_code_page();
+  // ExitProcess runs no atexit handler: what they would do is done above.
+  if (ending) ExitProcess(ends_by_break(event) ? windows::kControlCExit : 1);
   return FALSE;
 }
 
@@ -76,6 +89,16 @@ void restore_at_exit() { restore_output_code_page(); }
 }  // namespace
 
 void take_console_events() { held_signals::take_ending_signals(); }
+
+void at_console_ending(void (*action)()) {
+  take_console_events();
+  held_signals::g_at_ending.store(action);
+}
+
+void end_by_console_event(unsigned long event) {
+  held_signals::on_control(static_cast<DWORD>(event));
+  ExitProcess(held_signals::ends_by_break(static_cast<DWORD>(event)) ? kControlCExit : 1);
+}
 
 void use_utf8_output_code_page() {
   DWORD mode = 0;

@@ -14,6 +14,7 @@
 #include "platform/services.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
+#include "platform/windows/console_events.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/wide.h"
 
