@@ -45,17 +45,22 @@ bool is_console(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
-std::wstring take_whole(std::string& pending, std::string_view text) {
-  pending.append(text);
-  const std::size_t keep = unfinished_tail(pending);
-  std::wstring wide = widen(std::string_view(pending).substr(0, pending.size() - keep));
-  pending.erase(0, pending.size() - keep);
+std::wstring Utf8Carry::take_whole(std::string_view text) {
+  bytes_.append(text);
+  const std::size_t keep = unfinished_tail(bytes_);
+  std::wstring wide = widen(std::string_view(bytes_).substr(0, bytes_.size() - keep));
+  bytes_.erase(0, bytes_.size() - keep);
   return wide;
 }
 
-bool write_console(HANDLE console, std::string& pending, std::string_view text) {
+Utf8Carry& standard_carry(DWORD which) {
+  static Utf8Carry out, err;
+  return which == STD_ERROR_HANDLE ? err : out;
+}
+
+bool write_console(HANDLE console, Utf8Carry& carry, std::string_view text) {
   std::lock_guard<std::mutex> lock(g_console_lock);
-  const std::wstring wide = take_whole(pending, text);
+  const std::wstring wide = carry.take_whole(text);
   std::wstring_view left = wide;
   while (!left.empty()) {
     // A console takes at most some tens of kilobytes in one call.
@@ -70,13 +75,13 @@ bool write_console(HANDLE console, std::string& pending, std::string_view text) 
 }  // namespace windows
 
 bool write_text(std::FILE* stream, std::string_view text) {
-  static std::string pending_out, pending_err;
   const bool out = stream == stdout, err = stream == stderr;
   if (out || err) {
-    HANDLE h = GetStdHandle(out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const DWORD which = out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    HANDLE h = GetStdHandle(which);
     if (windows::is_console(h)) {
       std::fflush(stream);  // what went before through the C runtime comes first
-      return windows::write_console(h, out ? pending_out : pending_err, text);
+      return windows::write_console(h, windows::standard_carry(which), text);
     }
   }
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();

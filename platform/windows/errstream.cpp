@@ -14,12 +14,12 @@ namespace {
 
 std::mutex g_kept_lock;
 
-std::string g_console_pending;
-
 void write_all(std::string_view text) {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (windows::is_console(err)) {
-    windows::write_console(err, g_console_pending, text);
+    // The same carry as write_text(stderr): a character one of them leaves
+    // unfinished is finished by the next write to the stream, whichever.
+    windows::write_console(err, windows::standard_carry(STD_ERROR_HANDLE), text);
     return;
   }
   while (!text.empty() && err != INVALID_HANDLE_VALUE && err != nullptr) {

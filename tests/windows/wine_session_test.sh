@@ -151,16 +151,17 @@ lint_diff() {
 }
 
 # Ctrl-C while the editor runs ends the editor alone, and the code page it
-# set is put back: the host's own test, in a console, which Wine gives to a
-# program started in a terminal only.
+# set is put back; a character split between two writers of standard error
+# reaches the console whole: the host's own tests, in a console, which Wine
+# gives to a program started in a terminal only.
 ctrl_c_during_editor() {
   local d
   d=$(new_dir ctrl_c)
   start ctrl_c_during_editor "$d" || return
-  type_line ctrl_c_during_editor "$wine $ECK_WINDOWS_TESTS --gtest_filter=ProcessTest.CtrlCDuringTheEditorIsTheEditors --gtest_color=no; echo \"rc=\$?\""
+  type_line ctrl_c_during_editor "$wine $ECK_WINDOWS_TESTS --gtest_filter=ProcessTest.CtrlCDuringTheEditorIsTheEditors:ConsoleText.OneCarryForEachStream --gtest_color=no; echo \"rc=\$?\""
   expect_screen ctrl_c_during_editor "rc=0" 60 || return
-  screen ctrl_c_during_editor | grep -qF "[  PASSED  ] 1 test" ||
-    fail "the host's Ctrl-C test did not pass: $(screen ctrl_c_during_editor)"
+  screen ctrl_c_during_editor | grep -qF "[  PASSED  ] 2 tests" ||
+    fail "the host's console tests did not pass: $(screen ctrl_c_during_editor)"
 }
 
 # A console window smaller than the screen: the notice stands whole in its
