@@ -98,6 +98,7 @@ set(ECK_PLATFORM_WINDOWS
   platform/windows/console_ops.cpp
   platform/windows/console_text.cpp
   platform/windows/edit_host.cpp
+  platform/windows/environment.cpp
   platform/windows/errstream.cpp
   platform/windows/files.cpp
   platform/windows/host.cpp

@@ -10,6 +10,7 @@
 
 #include "platform/host_services.h"
 #include "platform/translate.h"
+#include "platform/windows/environment.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/user_only.h"
 #include "platform/windows/wide.h"
@@ -151,15 +152,7 @@ bool may_write(const std::string& name, const platform::FileFacts& facts) {
   return GetLastError() != ERROR_ACCESS_DENIED;
 }
 
-std::string environment(const char* name) {
-  const std::wstring wide = widen(name);
-  const DWORD n = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-  if (n == 0) return {};
-  std::wstring value(n, L'\0');
-  const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), n);
-  value.resize(got < n ? got : 0);
-  return narrow(value);
-}
+std::string environment(const char* name) { return narrow(windows::environment(widen(name).c_str())); }
 
 std::string temp_base() {
   wchar_t base[MAX_PATH + 1];

@@ -15,6 +15,7 @@
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
 #include "platform/windows/console_events.h"
+#include "platform/windows/environment.h"
 #include "platform/windows/errors.h"
 #include "platform/windows/wide.h"
 
@@ -29,25 +30,12 @@ bool is_ordinary_file(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
-std::wstring environment(const wchar_t* name) {
-  const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) return {};
-  std::wstring value(n, L'\0');
-  const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
-  value.resize(got < n ? got : 0);
-  return value;
-}
-
-// The directory this program was started from: after the PATH, a program
-// beside it is found too (eck-edit.exe unzipped beside eck.exe), but never
-// one from the current directory, which may be a folder of downloaded files.
-std::wstring own_directory() {
-  wchar_t name[32768];
-  const DWORD n = GetModuleFileNameW(nullptr, name, sizeof name / sizeof name[0]);
-  if (n == 0 || n >= sizeof name / sizeof name[0]) return {};
-  std::wstring dir(name, n);
-  const std::size_t slash = dir.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : dir.substr(0, slash);
+// The program file a name stands for: along the PATH, and after it beside
+// this program (eck-edit.exe unzipped beside eck.exe), but never in the
+// current directory, which may be a folder of downloaded files.
+std::optional<std::wstring> find_along_path(const std::wstring& program) {
+  return windows::find_program(program, windows::environment(L"PATH") + L";" + windows::own_directory(),
+                               is_ordinary_file);
 }
 
 // A job object that ends every process in it when its handle is closed.
@@ -88,13 +76,12 @@ std::string as_file_argument(std::string host) {
 // keep their program in the directory above it, which is named instead.
 std::string why_not_started(const std::string& program, std::string_view setting) {
   const std::wstring wide_program = widen(program);
-  const std::wstring path = environment(L"PATH") + L";" + own_directory();
   std::optional<std::wstring> batch;
   if (windows::runs_as_batch(wide_program))
-    batch = windows::find_program(wide_program, path, is_ordinary_file);
-  else if (!windows::find_program(wide_program, path, is_ordinary_file))
+    batch = find_along_path(wide_program);
+  else if (!find_along_path(wide_program))
     for (const wchar_t* ext : {L".cmd", L".bat"})
-      if (!batch) batch = windows::find_program(wide_program + ext, path, is_ordinary_file);
+      if (!batch) batch = find_along_path(wide_program + ext);
   if (!batch) return {};
   std::string why = windows::narrow(*batch) +
                     " is a batch file, which is not run (cmd.exe would read parts of the file names as commands); "
@@ -121,7 +108,7 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     set_last_run_end({EACCES, 0, 0});
     return -1;
   }
-  const auto found = windows::find_program(wide_program, environment(L"PATH") + L";" + own_directory(), is_ordinary_file);
+  const auto found = find_along_path(wide_program);
   if (!found || windows::runs_as_batch(*found)) {
     set_last_run_end({found ? EACCES : ENOENT, 0, 0});
     return -1;
