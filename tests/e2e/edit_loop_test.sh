@@ -274,26 +274,37 @@ bridge_killed() {
 }
 
 # An editor that cannot be used: the screen says so, and after the run the
-# standard error stream says why.
+# standard error stream says why, in the messages' language with the C
+# library's reason in it too (LANGUAGE=ja, while the locale stays C.UTF-8).
 editor_failure_noted() {
-  local s=editor_failure_noted d="$work/failure" setting note
-  for setting in "noeditor:could not be started: it was found neither along PATH nor beside this program" \
-      "fails3:ended with status 3" "killed:was ended by signal 9"; do
-    note=${setting#*:}
-    setting=${setting%%:*}
+  local s=editor_failure_noted d="$work/failure" case setting env note
+  local cases=("noeditor||eck: the editor 'noeditor' could not be started: it was found neither along PATH nor beside this program"
+    "fails3||eck: the editor 'fails3' ended with status 3"
+    "killed||eck: the editor 'killed' was ended by signal 9")
+  if [ -f /usr/share/locale/ja/LC_MESSAGES/libc.mo ]; then
+    cases+=("noexec|LANGUAGE=ja|eck: エディター 'noexec' を起動できませんでした: 許可がありません")
+  else
+    echo "edit_loop_test: the C library's Japanese texts are not installed (Debian package libc-l10n); not tried" >&2
+  fi
+  for case in "${cases[@]}"; do
+    setting=${case%%|*}
+    env=${case#*|}
+    note=${env#*|}
+    env=${env%%|*}
     rm -rf "$d"
     prepare "$d"
     printf '0 0 %s\n' "$setting" >"$d/eck.sys"
     printf '#!/bin/sh\nexit 3\n' >"$d/bin/fails3"
     printf '#!/bin/sh\nkill -KILL $$\n' >"$d/bin/killed"
+    printf '#!/bin/sh\nexit 0\n' >"$d/bin/noexec"
     chmod +x "$d/bin/fails3" "$d/bin/killed"
-    start $s "$d" 80 25 || return
+    start $s "$d" 80 25 "$env" || return
     run_eck $s "" "2>err.txt"
     to_closing_choice $s || return
     keys $s Enter
     expect_screen $s "エディターが起動できません" || return
     final_key $s "$setting"
-    grep -qF "eck: the editor '$setting' $note" "$d/err.txt" || fail "$setting: the note is: $(cat "$d/err.txt")"
+    grep -qF "$note" "$d/err.txt" || fail "$setting: the note is: $(cat "$d/err.txt")"
     tm kill-session -t $s
   done
 }
