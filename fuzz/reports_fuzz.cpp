@@ -89,7 +89,7 @@ std::vector<lint::FileReport> reports_of(Input& in) {
       if (f.warning) ++r.warnings;
       r.findings.push_back(std::move(f));
     }
-    for (unsigned n = in.byte() % 3; n > 0; --n) r.messages.push_back(in.piece());
+    for (unsigned n = in.byte() % 3; n > 0; --n) r.messages.push_back({in.piece()});
   }
   return out;
 }
@@ -491,7 +491,7 @@ void check_json(const std::vector<lint::FileReport>& reports) {
     const Json* messages = f.member(U"messages");
     FUZZ_CHECK(messages && messages->items.size() == reports[i].messages.size());
     for (std::size_t k = 0; k < reports[i].messages.size(); ++k)
-      FUZZ_CHECK(host_bytes_of(messages->items[k].text) == reports[i].messages[k]);
+      FUZZ_CHECK(host_bytes_of(messages->items[k].text) == reports[i].messages[k].text);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cstdio>
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -242,7 +241,8 @@ int main(int argc, char** host_argv) {
   if (opt.output) {
     out_file.reset(platform::open_host_stream(*opt.output, "wb"));
     if (!out_file) {
-      say(cs, "%s: %s", {lint::host_out(*opt.output, cs), std::strerror(errno)});
+      const int error = errno;
+      say(cs, "%s: %s", {lint::host_out(*opt.output, cs), lint::host_out(platform::reason_text(error), cs)});
       return 2;
     }
     out = out_file.get();

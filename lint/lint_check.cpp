@@ -76,7 +76,7 @@ bool stream_encoding(const std::string& sys_name, bool& utf8) {
 // The messages one to a line. The report names the data file already, so a
 // host message that begins with its name ("x.eds: not an ordinary file")
 // loses that part.
-void split_messages(const std::string& text, std::string_view file, std::vector<std::string>& out) {
+void split_messages(const std::string& text, std::string_view file, std::vector<Message>& out) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -84,7 +84,7 @@ void split_messages(const std::string& text, std::string_view file, std::vector<
     std::string_view line(text.data() + start, end - start);
     if (line.size() > file.size() + 2 && line.starts_with(file) && line.substr(file.size(), 2) == ": ")
       line.remove_prefix(file.size() + 2);
-    if (!line.empty()) out.emplace_back(line);
+    if (!line.empty()) out.push_back({std::string(line)});
     start = end + 1;
   }
 }
@@ -151,11 +151,31 @@ Runner::Runner(platform::FileSystem& files, platform::DirSearch& dirs)
     : impl_(std::make_unique<Impl>(files, dirs)) {}
 Runner::~Runner() = default;
 
-FileReport unreadable_report(const std::string& path, const std::string& message) {
+Message fixed_message(const char* english) { return {english, english, {}}; }
+
+namespace {
+
+Message with_reason(const std::string& reason, const std::error_code& error, const char* format) {
+  return {format ? platform::fill(format, {reason}) : reason, format, error};
+}
+
+}  // namespace
+
+// The formats for tools carry the reason as the C library gives it in the C
+// locale this program runs in: English.
+Message reason_message(const std::error_code& error, const char* format) {
+  return with_reason(error.message(), error, format);
+}
+
+Message reason_message(int error, const char* format) {
+  return with_reason(std::strerror(error), std::error_code(error, std::generic_category()), format);
+}
+
+FileReport unreadable_report(const std::string& path, Message message) {
   FileReport r;
   r.path = path;
   r.readable = false;
-  r.messages.push_back(message);
+  r.messages.push_back(std::move(message));
   return r;
 }
 
@@ -209,9 +229,9 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
     return report;
   }
   if (int error = impl_->enter(target.dir); error != 0)
-    return unreadable_report(target.path(), std::strerror(error));
+    return unreadable_report(target.path(), reason_message(error));
   if (target.sys_name.size() >= eck::kNameSize)
-    return unreadable_report(target.path(), N_("the file name is too long"));
+    return unreadable_report(target.path(), fixed_message(N_("the file name is too long")));
   FileReport report;
   report.path = target.path();
   // The names of the file's listing decide how its name, and its log's,
@@ -244,7 +264,7 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
     const std::span<const char> bytes = cm->ds_bytes.bytes();
     report.not_shift_jis = looks_like_utf8({bytes.data(), bytes.size()});
   } else if (loaded != Load::TooLarge || !stream_encoding(target.sys_name, report.not_shift_jis)) {
-    return unreadable_report(report.path, N_("cannot be read"));
+    return unreadable_report(report.path, fixed_message(N_("cannot be read")));
   }
 
   Collector collector(report);
@@ -276,8 +296,8 @@ FileReport Runner::check(const Target& target, bool write_log, bool whole) {
   split_messages(impl_->errors.kept, target.host_name, report.messages);
   if (over_report) {
     report.log_failed = true;
-    report.messages.emplace_back("Cannot open ErrorRecord.");
-    report.messages.emplace_back(N_("no log written: its name is the report's"));
+    report.messages.push_back({"Cannot open ErrorRecord."});
+    report.messages.push_back(fixed_message(N_("no log written: its name is the report's")));
   }
   cm->cl_sink = nullptr;
   return report;

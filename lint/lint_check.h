@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/dirsearch.h"
@@ -51,6 +52,26 @@ struct Finding {
   int width = 0;
 };
 
+// A message about a file, as the standard error stream and the formats for
+// tools give it. text is what the formats carry: host text, in English
+// where eck-lint made it (the platform's own messages come as it wrote
+// them). A person reads it in the messages' language: made from format, a
+// fixed text of this program, with the C library's reason for error in its
+// place; a message with neither is shown as its text, and one with a
+// reason alone as that reason.
+struct Message {
+  std::string text;
+  const char* format = nullptr;
+  std::error_code error{};
+};
+
+// A fixed message of this program, marked for the catalog where it is
+// written (N_).
+Message fixed_message(const char* english);
+// The C library's reason for error, alone or in the place of format's %s.
+Message reason_message(const std::error_code& error, const char* format = nullptr);
+Message reason_message(int error, const char* format = nullptr);
+
 struct FileReport {
   std::string path;
   bool readable = true;  // false: the file, or its directory, could not be read
@@ -63,13 +84,13 @@ struct FileReport {
   bool log_failed = false;            // a log was due and could not be written
   bool not_shift_jis = false;         // the bytes look like UTF-8
   bool utf8_ignored = false;          // the warning about it is not reported (--ignore, --select)
-  std::vector<std::string> messages;  // for the standard error stream, host text
+  std::vector<Message> messages;      // about the file, for the standard error stream
   // Whether the warning about a file in UTF-8 is reported.
   bool warns_utf8() const { return not_shift_jis && !utf8_ignored; }
 };
 
 // The report of a file that was not checked, with the reason.
-FileReport unreadable_report(const std::string& path, const std::string& message);
+FileReport unreadable_report(const std::string& path, Message message);
 
 // Installs, on the calling thread, the services a check without a screen
 // runs on: a console that keeps nothing, a keyboard that answers every wait

@@ -50,7 +50,7 @@ std::vector<int> share_out(const std::vector<Target>& targets, int jobs) {
 std::size_t bytes_of(const FileReport& r) {
   std::size_t n = sizeof r + r.path.size() + (r.log ? r.log->size() : 0);
   for (const Finding& f : r.findings) n += sizeof f + f.text.size();
-  for (const std::string& m : r.messages) n += sizeof m + m.size();
+  for (const Message& m : r.messages) n += sizeof m + m.text.size();
   return n;
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -41,11 +40,11 @@ std::string with_slash(const std::string& path) {
 
 // The data files of one directory, sorted, added to out; false, with the
 // reason, when the directory cannot be read.
-bool data_files(const std::string& path, std::vector<Target>& out, std::string& error) {
+bool data_files(const std::string& path, std::vector<Target>& out, Message& error) {
   // The search below reports an unreadable directory as an empty one.
   platform::OpenDirectory dir(path, platform::OpenDirectory::Use::Listing);
   if (dir.fd() < 0) {
-    error = std::strerror(dir.error());
+    error = reason_message(dir.error());
     return false;
   }
   std::string prefix = path == "." ? "" : with_slash(path);
@@ -87,7 +86,7 @@ std::vector<std::string> subdirectories(const std::string& path) {
 }
 
 void expand_tree(const std::string& path, Expanded& out) {
-  std::string error;
+  Message error;
   if (!data_files(path, out.targets, error)) {
     out.unreadable.push_back({path, error});
     return;
@@ -99,7 +98,7 @@ void expand_tree(const std::string& path, Expanded& out) {
 bool nested_data_files(const std::string& path) {
   for (const std::string& sub : subdirectories(path)) {
     std::vector<Target> found;
-    std::string error;
+    Message error;
     if ((data_files(sub, found, error) && !found.empty()) || nested_data_files(sub)) return true;
   }
   return false;
@@ -110,20 +109,20 @@ bool nested_data_files(const std::string& path) {
 Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   Expanded out;
   if (path.empty()) {
-    out.unreadable.push_back({path, std::strerror(ENOENT)});
+    out.unreadable.push_back({path, reason_message(ENOENT)});
     return out;
   }
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(platform::host_path(path), ec);
   if (ec) {
-    out.unreadable.push_back({path, ec.message()});
+    out.unreadable.push_back({path, reason_message(ec)});
     return out;
   }
   if (std::filesystem::is_directory(st)) {
     if (recursive) {
       expand_tree(path, out);
     } else {
-      std::string error;
+      Message error;
       if (!data_files(path, out.targets, error))
         out.unreadable.push_back({path, error});
       else if (look_below)
@@ -134,7 +133,7 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below) {
   // A pipe or a device could block the check or give other bytes to each
   // pass; only what eck's menu would list is checked.
   if (!std::filesystem::is_regular_file(st)) {
-    out.unreadable.push_back({path, N_("not an ordinary file")});
+    out.unreadable.push_back({path, fixed_message(N_("not an ordinary file"))});
     return out;
   }
   std::size_t slash = path.find_last_of(platform::path_separators());
@@ -186,7 +185,7 @@ Plan plan_paths(const std::vector<std::string>& paths, bool recursive, bool name
       plan.made.emplace_back(plan.targets.size(), unreadable_report(u.path, u.error));
     if (e.nested) plan.nested.push_back(path);
     if (named && e.unreadable.empty() && e.targets.empty())
-      plan.made.emplace_back(plan.targets.size(), unreadable_report(path, N_("no data file (*.eds) here")));
+      plan.made.emplace_back(plan.targets.size(), unreadable_report(path, fixed_message(N_("no data file (*.eds) here"))));
     for (Target& t : e.targets) plan.targets.push_back(std::move(t));
   }
   return plan;

@@ -15,7 +15,7 @@ namespace lint {
 struct Expanded {
   struct Unreadable {
     std::string path;
-    std::string error;  // why it cannot be read
+    Message error;  // why it cannot be read
   };
   std::vector<Target> targets;
   std::vector<Unreadable> unreadable;  // the path itself, or a directory below it

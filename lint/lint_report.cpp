@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "platform/charset.h"
@@ -88,14 +87,20 @@ std::string summary_line(const FileReport& r, Charset cs) {
   return s;
 }
 
+std::string message_shown(const Message& m, Charset cs) {
+  // The platform's messages are in the messages' language already.
+  if (!m.format && !m.error) return host_out(m.text, cs);
+  const std::string reason = m.error ? host_out(platform::reason_text(m.error), cs) : std::string();
+  return m.format ? message_out(cs, _(m.format), {reason}) : reason;
+}
+
 std::string error_lines(const FileReport& r, Charset cs, bool with_utf8_warning) {
   // Most files have nothing to say here, and their path is not converted.
   const bool warn_utf8 = r.warns_utf8() && with_utf8_warning;
   if (r.messages.empty() && !warn_utf8 && r.readable) return {};
   const std::string head = "eck-lint: " + host_out(r.path, cs) + ": ";
   std::string s;
-  // The messages as the report holds them, in the user's language here.
-  for (const std::string& m : r.messages) s += head + host_out(_(m.c_str()), cs) + "\n";
+  for (const Message& m : r.messages) s += head + message_shown(m, cs) + "\n";
   if (warn_utf8)
     s += head + "warning: " + host_out(utf8_warning(r.path), cs) + " [" + std::string(utf8_rule().code) + "]\n";
   if (!r.readable && r.messages.empty()) s += head + message_out(cs, _("cannot be read")) + "\n";
@@ -253,8 +258,8 @@ void GithubReporter::file(const FileReport& r) {
     annotate(s.warning, file, host_path, s.line, s.code, std::string(s.code), shown_text(s, Charset::Utf8));
   // A file that could not be read is annotated too, so the run's summary
   // shows it.
-  for (const std::string& m : r.messages)
-    annotate(false, file, host_path, 0, "", "eck-lint", host_out(m, Charset::Utf8));
+  for (const Message& m : r.messages)
+    annotate(false, file, host_path, 0, "", "eck-lint", host_out(m.text, Charset::Utf8));
   if (!r.readable && r.messages.empty()) annotate(false, file, host_path, 0, "", "eck-lint", "cannot be read");
 }
 
@@ -288,7 +293,8 @@ void GithubReporter::finish() {
     if (std::fclose(f.release()) != 0 && error == 0) error = errno ? errno : EIO;
   }
   if (error != 0)
-    summary_error_ = "cannot write the step summary " + host_out(summary_, Charset::Utf8) + ": " + std::strerror(error);
+    summary_error_ = platform::fill(_("cannot write the step summary %s: %s"),
+                                    {host_out(summary_, Charset::Utf8), platform::reason_text(error)});
 }
 
 void JsonReporter::begin() {
@@ -311,7 +317,7 @@ void JsonReporter::file(const FileReport& r) {
   s += ", \"not_shift_jis\": " + json_bool(r.not_shift_jis);
   s += ", \"log\": " + (r.log ? json_from_host(*r.log) : std::string("null"));
   s += ", \"messages\": [";
-  for (std::size_t i = 0; i < r.messages.size(); ++i) s += (i ? ", " : "") + json_from_host(r.messages[i]);
+  for (std::size_t i = 0; i < r.messages.size(); ++i) s += (i ? ", " : "") + json_from_host(r.messages[i].text);
   s += "], \"findings\": [";
   // The findings of the check keep their log texts; the warning about
   // UTF-8 is the program's own text and about the whole file.

@@ -20,7 +20,8 @@ class Reporter {
   // Whether the warning about a file in UTF-8 is among the findings of
   // this format; where it is not, it goes to the standard error stream.
   virtual bool shows_utf8_warning() const { return true; }
-  // Empty, or what finish() could not write besides the report.
+  // Empty, or what finish() could not write besides the report, for the
+  // user: UTF-8, in the messages' language.
   virtual std::string finish_error() const { return ""; }
 };
 

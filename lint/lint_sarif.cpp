@@ -134,7 +134,8 @@ void SarifReporter::file(const FileReport& r) {
     res += ", \"partialFingerprints\": {\"eckLineHash/v1\": \"" + hash + ":" + std::to_string(occurrence) + "\"}}";
     results_ += res;
   }
-  std::vector<std::string> said = r.messages;
+  std::vector<std::string> said;
+  for (const Message& m : r.messages) said.push_back(m.text);
   if (!r.readable && said.empty()) said.emplace_back("cannot be read");
   if (!r.readable) all_read_ = false;
   for (const std::string& m : said) {

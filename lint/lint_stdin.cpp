@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace lint {
@@ -45,9 +44,10 @@ FileReport check_stdin(const std::string& name, InputEncoding encoding, bool who
   errno = 0;
   const Copy copied = read_stdin(bytes);
   if (copied == Copy::TooLarge)
-    return unreadable_report(name, N_("standard input holds more than 16 MiB, more than any data file; not checked"));
+    return unreadable_report(
+        name, fixed_message(N_("standard input holds more than 16 MiB, more than any data file; not checked")));
   if (copied == Copy::Failed)
-    return unreadable_report(name, std::string("cannot read standard input: ") + std::strerror(errno ? errno : EIO));
+    return unreadable_report(name, reason_message(errno ? errno : EIO, N_("cannot read standard input: %s")));
   return check_text(bytes, encoding, name, whole);
 }
 

@@ -237,7 +237,7 @@ class LintJobsTest : public ::testing::Test {
       std::string line = r.path + " " + std::to_string(r.readable) + " " + std::to_string(r.errors) + " " +
                          std::to_string(r.line) + " " + r.log.value_or("-");
       for (const Finding& f : r.findings) line += " " + std::to_string(f.line) + ":" + f.text;
-      for (const std::string& m : r.messages) line += " (" + m + ")";
+      for (const Message& m : r.messages) line += " (" + m.text + ")";
       out.reports.push_back(line);
     });
     for (const char* dir : {"d1", "d2"})
@@ -368,8 +368,9 @@ TEST(LintCheck, DataFileReplacedByANamedPipeIsNotAnOrdinaryFile) {
     Runner runner(files, platform::host_dirs());
     FileReport r = runner.check(target("p.eds"), true);
     EXPECT_FALSE(r.readable);
-    EXPECT_NE(std::find(r.messages.begin(), r.messages.end(), "not an ordinary file"), r.messages.end())
-        << testing::PrintToString(r.messages);
+    std::vector<std::string> said;
+    for (const Message& m : r.messages) said.push_back(m.text);
+    EXPECT_NE(std::find(said.begin(), said.end(), "not an ordinary file"), said.end()) << testing::PrintToString(said);
   }
 }
 

@@ -215,6 +215,43 @@ class Messages(unittest.TestCase):
                                        capture_output=True, timeout=60)
                     self.assertEqual((r.returncode, r.stderr.decode()), (status, want))
 
+    def test_lint_gives_a_person_the_reasons_in_the_messages_language_and_tools_english(self):
+        if not os.path.isfile("/usr/share/locale/ja/LC_MESSAGES/libc.mo"):
+            self.skipTest("the C library's Japanese texts are not installed (Debian package libc-l10n)")
+        summary = os.path.join(self.work, "no", "such")
+        enoent = ("そのようなファイルやディレクトリはありません", "No such file or directory")
+        # Each: the arguments, more settings, whether standard input is a
+        # directory (which cannot be read), the standard error stream in
+        # Japanese and in English ({} the reason a missing file has), and
+        # what the standard output, the same in both, holds.
+        cases = [
+            (["nosuch.eds"], {}, False, "eck-lint: nosuch.eds: {}\n", None, ""),
+            (["--format=json", "nosuch.eds"], {}, False, "eck-lint: nosuch.eds: {}\n", None,
+             '"messages": ["No such file or directory"]'),
+            (["-o", "no/such/out.txt", "drills/a.eds"], {}, False, "eck-lint: no/such/out.txt: {}\n", None, ""),
+            (["--no-log", "--format=github", "drills/a.eds"], {"GITHUB_STEP_SUMMARY": summary}, False,
+             "eck-lint: ステップの要約 " + summary + " に書き込めません: {}\n",
+             "eck-lint: cannot write the step summary " + summary + ": {}\n", "::error file=drills/a.eds,"),
+            (["--no-log", "--format=sarif", "-"], {}, True, "eck-lint: <stdin>: 標準入力を読めません: ディレクトリです\n",
+             "eck-lint: <stdin>: cannot read standard input: Is a directory\n",
+             '"text": "<stdin>: cannot read standard input: Is a directory"'),
+        ]
+        for args, extra, stdin_dir, ja, en, out in cases:
+            outs = []
+            for reason, settings, want in ((enoent[0], self.JAPANESE, ja), (enoent[1], self.ENGLISH, en or ja)):
+                with self.subTest(args=args, settings=settings):
+                    fd = os.open(self.work, os.O_RDONLY) if stdin_dir else subprocess.DEVNULL
+                    try:
+                        r = subprocess.run([ECK_LINT, *args], env=self.env(**settings, **extra), cwd=self.work,
+                                           stdin=fd, capture_output=True, timeout=60)
+                    finally:
+                        if stdin_dir:
+                            os.close(fd)
+                    self.assertEqual((r.returncode, r.stderr.decode()), (2, want.format(reason)))
+                    outs.append(r.stdout.decode())
+            self.assertEqual(outs[0], outs[1], args)
+            self.assertIn(out, outs[0])
+
     def test_eck_notes_in_an_euc_jp_locale(self):
         r = subprocess.run([ECK, "empty"], env=self.env(LANG="ja_JP.EUC-JP"), cwd=self.work,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
