@@ -64,10 +64,12 @@ set(ECK_PLATFORM_POSIX_WEB
   platform/posix_web/files.cpp)
 
 # platform/posix/: the POSIX host. charset_iconv.cpp and translate.cpp are
-# the conversion and the messages' language the platform's core needs; the
-# others are the terminal, keys and processes.
+# the conversion and the messages' language the platform's core needs, and
+# own_directory.cpp finds the program's directory for the catalogs and for
+# the programs beside it; the others are the terminal, keys and processes.
 set(ECK_PLATFORM_POSIX_CORE
   platform/posix/charset_iconv.cpp
+  platform/posix/own_directory.cpp
   platform/posix/translate.cpp)
 set(ECK_PLATFORM_POSIX
   platform/posix/ambiguous_width.cpp

@@ -8,14 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/host_services.h"
+#include "platform/posix/own_directory.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/services.h"
 
@@ -124,14 +123,6 @@ bool descendant_stopped(pid_t root) {
   return false;
 }
 
-void sleep_ms(long ms) {
-  struct timespec t {
-    0, ms * 1'000'000L
-  };
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
-
 // Orphans of the editor's group (an editor whose parent was killed) become
 // the checker's children while it waits, so that it can reap them; Linux
 // only. Put back as it was when the wait ends.
@@ -156,17 +147,6 @@ class TakingInOrphans {
   int saved_ = 0;
   bool set_ = false;
 };
-
-// The directory of this program's own file, or empty when the host does
-// not tell.
-std::string own_directory() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -216,7 +196,7 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     if (spawned == ENOENT && program.find('/') == std::string::npos) {
       const std::string beside = own_directory();
       if (!beside.empty()) {
-        const std::string there = beside + "/" + program;
+        const std::string there = beside + program;
         if (::access(there.c_str(), X_OK) == 0)
           spawned = posix_spawn(&pid, there.c_str(), nullptr, &attr, argv.data(), environ);
       }
@@ -238,14 +218,18 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   pid_t waited = 0;
   for (;;) {
     // Where the group holds the terminal, its stops are looked for below the
-    // program too, a few times a second.
+    // program too, a few times a second. No wait can block for them: a stop
+    // is told only to the stopped process's parent (a shell the editor
+    // started, say, which the stop keeps waiting in the kernel), never to
+    // this program, so they are looked for in /proc between the looks at the
+    // program's own end. Without the terminal the wait blocks.
     waited = waitpid(pid, &status, own_group ? WUNTRACED | (hand_terminal ? WNOHANG : 0) : 0);
     if (waited < 0 && errno == EINTR) continue;
     if (waited == 0) {
       if (descendant_stopped(pid))
         group_stopped(pid, SIGTSTP, true, signals);
       else
-        sleep_ms(100);
+        terminal_mode::sleep_ms(100);
       continue;
     }
     if (waited == pid && WIFSTOPPED(status)) {

@@ -79,14 +79,6 @@ void wake() {
   }
 }
 
-void sleep_ms(long ms) {
-  struct timespec t {
-    0, ms * 1'000'000L
-  };
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
-
 // Waits at most ms for the child to end; true when it has.
 bool child_gone_within(pid_t child, int ms) {
   for (int waited = 0;; waited += 10) {
@@ -261,6 +253,14 @@ void keep(std::string_view bytes, char* into, std::size_t room, std::size_t& len
 }
 
 }  // namespace
+
+void sleep_ms(long ms) {
+  struct timespec t {
+    ms / 1000, (ms % 1000) * 1'000'000L
+  };
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
 
 void prepare(std::string_view enter, std::string_view leave) {
   EndingSignalsBlocked blocked;

@@ -59,6 +59,10 @@ bool take_continued();
 int wake_fd();
 void drain_wake();
 
+// Sleeps ms milliseconds, whatever signals come meanwhile. Safe in a
+// signal handler.
+void sleep_ms(long ms);
+
 // Called from the handler of a signal that ends the run, after the
 // terminal has been given back: only what is safe in a signal handler.
 void at_ending_signal(void (*action)());

@@ -8,9 +8,7 @@
 #include <libintl.h>
 #include <locale.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
 #include <cstring>
 #include <string>
 
@@ -18,6 +16,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "platform/posix/own_directory.h"
 #include "platform/translate.h"
 
 namespace platform {
@@ -40,14 +39,9 @@ bool has_catalog(const std::string& dir) {
 // or share/locale in the program's own directory of a build), else the
 // one the installation was built for.
 std::string catalog_dir() {
-  std::array<char, 4096> self{};
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n > 0) {
-    std::string dir(self.data(), static_cast<std::size_t>(n));
-    dir.erase(dir.find_last_of('/') + 1);
+  if (const std::string dir = own_directory(); !dir.empty())
     for (const std::string& candidate : {dir + "../share/locale", dir + "share/locale"})
       if (has_catalog(candidate)) return candidate;
-  }
   return ECK_LOCALEDIR;
 }
 
