@@ -221,8 +221,9 @@ int main(int argc, char** host_argv) {
       return 2;
     }
   }
+  const std::vector<std::string> logs = opt.write_log ? lint::log_names(plan.targets) : std::vector<std::string>{};
   if (opt.write_log) {
-    if (const std::string refusal = lint::log_refusal(plan.targets, stdin_file, cs); !refusal.empty()) {
+    if (const std::string refusal = lint::log_refusal(plan.targets, logs, stdin_file, cs); !refusal.empty()) {
       put_err(refusal);
       return 2;
     }
@@ -256,7 +257,7 @@ int main(int argc, char** host_argv) {
 
   // Data files that share a log: said once, after the run, with the file
   // whose findings the log then holds.
-  const std::vector<lint::SharedLog> shared = opt.write_log ? lint::shared_logs(plan.targets)
+  const std::vector<lint::SharedLog> shared = opt.write_log ? lint::shared_logs(plan.targets, logs)
                                                             : std::vector<lint::SharedLog>{};
   std::map<std::string, std::size_t> shared_of;
   for (std::size_t g = 0; g < shared.size(); ++g)

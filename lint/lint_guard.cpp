@@ -38,8 +38,24 @@ bool is_data_file_name(std::string_view host_name) {
 
 }  // namespace
 
-std::string log_refusal(const std::vector<Target>& targets, const std::optional<platform::FileFacts>& stdin_file,
-                        Charset cs) {
+std::vector<std::string> log_names(const std::vector<Target>& targets) {
+  std::vector<std::string> logs(targets.size());
+  platform::HostFiles names;
+  const std::vector<std::string>* adopted = nullptr;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    if (t.sys_name.size() >= eck::kNameSize) continue;
+    if (t.listing && t.listing.get() != adopted) {
+      names.adopt_listing(*t.listing);
+      adopted = t.listing.get();
+    }
+    logs[i] = names.host_name(eck::log_name_of(t.sys_name));
+  }
+  return logs;
+}
+
+std::string log_refusal(const std::vector<Target>& targets, const std::vector<std::string>& logs,
+                        const std::optional<platform::FileFacts>& stdin_file, Charset cs) {
   // Each target known by its file, links followed, as the log's write
   // would find it.
   std::map<Identity, std::size_t> target_of;
@@ -51,18 +67,10 @@ std::string log_refusal(const std::vector<Target>& targets, const std::optional<
     target_of.try_emplace(identity(f), i);
   }
   std::string refusal;
-  // The log names go back to the host by the listing of their data file,
-  // as in the check.
-  platform::HostFiles names;
-  const std::vector<std::string>* adopted = nullptr;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& t = targets[i];
-    if (t.sys_name.size() >= eck::kNameSize) continue;  // never checked
-    if (t.listing && t.listing.get() != adopted) {
-      names.adopt_listing(*t.listing);
-      adopted = t.listing.get();
-    }
-    const std::string log = names.host_name(eck::log_name_of(t.sys_name));
+    const std::string& log = logs[i];
+    if (log.empty()) continue;  // never checked
     platform::FileFacts f;
     if (platform::file_facts(AT_FDCWD, in_directory(t.dir, log), true, f) != 0) continue;  // a new log
     if (own[i] == identity(f)) continue;  // the check refuses its own data file
@@ -79,15 +87,15 @@ std::string log_refusal(const std::vector<Target>& targets, const std::optional<
   return refusal;
 }
 
-std::vector<SharedLog> shared_logs(const std::vector<Target>& targets) {
+std::vector<SharedLog> shared_logs(const std::vector<Target>& targets, const std::vector<std::string>& logs) {
   // A directory is known by its file, so that "d" and "./d" are one.
   std::map<std::string, std::string> id_of_dir;
   std::map<std::pair<std::string, std::string>, std::size_t> group_of;
   std::vector<SharedLog> groups;
-  platform::HostFiles names;
-  const std::vector<std::string>* adopted = nullptr;
-  for (const Target& t : targets) {
-    if (t.sys_name.size() >= eck::kNameSize) continue;  // never checked
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    const std::string& log = logs[i];
+    if (log.empty()) continue;  // never checked
     auto [dir, unseen] = id_of_dir.try_emplace(t.dir);
     if (unseen) {
       platform::FileFacts f;
@@ -95,11 +103,6 @@ std::vector<SharedLog> shared_logs(const std::vector<Target>& targets) {
                         ? std::to_string(f.device) + ":" + std::to_string(f.inode)
                         : t.dir;
     }
-    if (t.listing && t.listing.get() != adopted) {
-      names.adopt_listing(*t.listing);
-      adopted = t.listing.get();
-    }
-    const std::string log = names.host_name(eck::log_name_of(t.sys_name));
     auto [group, fresh] = group_of.try_emplace({dir->second, log}, groups.size());
     if (fresh) groups.push_back({t.prefix + log, {}});
     std::vector<std::string>& files = groups[group->second].files;
