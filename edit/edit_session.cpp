@@ -64,9 +64,6 @@ void say(const Session& s, const char* format, std::initializer_list<std::string
 // The C library's reason for an errno value, for the terminal.
 std::string system_reason(int error) { return platform::local_text(platform::reason_text(error)); }
 
-// A reason for the user: translated where the catalog has it.
-std::string reason(const std::string& why) { return platform::local_text(_(why.c_str())); }
-
 using host::read_file;
 
 std::string base_name(const std::string& name) {
@@ -199,7 +196,7 @@ EditorEnd run_editor(const Session& s, const std::vector<std::string>& files, co
   }
   const std::string why = status < 0 ? platform::why_not_started(argv[0], "VISUAL or EDITOR") : std::string();
   if (!why.empty())
-    say(s, _("the editor '%s' could not be started: %s"), {s.editor, reason(why)});
+    say(s, _("the editor '%s' could not be started: %s"), {s.editor, platform::local_text(why)});
   else if (status < 0)
     say(s, _("%s; set VISUAL or EDITOR to the editor you use"),
         {platform::run_end_note(s.editor, platform::last_run_end())});

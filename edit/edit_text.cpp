@@ -28,25 +28,29 @@ std::string describe(std::string_view utf8, char32_t cp) {
   return "'" + std::string(utf8) + "' (" + code + ")";
 }
 
-// The Shift-JIS bytes of a line of the copy, or the first character that has
-// none.
-std::optional<std::string> encode_line(std::string_view utf8, std::string& unwritable) {
+// The Shift-JIS bytes of a line of UTF-8 text. A line that has none gives
+// nothing, and what stands in the way goes into problems under the line's
+// number, each at the column of its character (counted from 1): every byte
+// that is not UTF-8, named by not_utf8, and every character that has no
+// Shift-JIS form; where no character fails on its own, the line at column 1.
+std::optional<std::string> encode_line(std::string_view line, std::size_t number, const char* not_utf8,
+                                       std::vector<Unconvertible>& problems) {
   platform::Converter& converter = platform::thread_converter();
-  if (auto sjis = converter.utf8_to_cp932_text(utf8)) return sjis;
-  for (std::size_t i = 0; i < utf8.size();) {
+  if (auto sjis = converter.utf8_to_cp932_text(line)) return sjis;
+  const std::size_t before = problems.size();
+  for (std::size_t i = 0, column = 1; i < line.size(); ++column) {
     char32_t cp = 0;
-    const std::size_t len = platform::utf8_decode(utf8.substr(i), cp);
+    const std::size_t len = platform::utf8_decode(line.substr(i), cp);
     if (len == 0) {
-      unwritable = _("bytes that are not UTF-8 text");
-      return std::nullopt;
+      problems.push_back({number, column, not_utf8});
+      ++i;
+      continue;
     }
-    if (!converter.utf8_to_cp932_text(utf8.substr(i, len))) {
-      unwritable = describe(utf8.substr(i, len), cp);
-      return std::nullopt;
-    }
+    if (!converter.utf8_to_cp932_text(line.substr(i, len)))
+      problems.push_back({number, column, describe(line.substr(i, len), cp)});
     i += len;
   }
-  unwritable = _("a character that has no Shift-JIS form");
+  if (problems.size() == before) problems.push_back({number, 1, _("a character that has no Shift-JIS form")});
   return std::nullopt;
 }
 
@@ -175,12 +179,13 @@ Merged merge_edit(const FileLines& file, std::string_view edited) {
       merged.bytes += file.lines[old];
       merged.others += file.lines[old];
     } else {
-      std::string what;
-      if (auto sjis = encode_line(after[k], what)) {
+      // A line is named by the first thing that keeps it from being written.
+      std::vector<Unconvertible> unwritable;
+      if (auto sjis = encode_line(after[k], k + 1, _("bytes that are not UTF-8 text"), unwritable)) {
         merged.bytes += *sjis;
         merged.others += *sjis;
       } else {
-        merged.problems.push_back({k + 1, std::move(what)});
+        merged.problems.push_back({k + 1, std::move(unwritable.front().what)});
         if (replaced[k] == kUnmatched) continue;
         merged.others += file.lines[replaced[k]];
         if (!last || last_has_end) merged.others += end;
@@ -204,7 +209,6 @@ Merged merge_edit(const FileLines& file, std::string_view edited) {
 Converted convert_text(std::string_view utf8, bool crlf) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
-  platform::Converter& converter = platform::thread_converter();
   Converted out;
   for (std::size_t number = 1; !utf8.empty(); ++number) {
     const std::size_t nl = utf8.find('\n');
@@ -219,25 +223,7 @@ Converted convert_text(std::string_view utf8, bool crlf) {
       utf8 = {};
     }
     // A data file's text: in the bytes every host writes it in.
-    if (auto sjis = converter.utf8_to_cp932_text(line)) {
-      out.bytes += *sjis;
-    } else {
-      std::size_t column = 1;
-      for (std::size_t i = 0; i < line.size(); ++column) {
-        char32_t cp = 0;
-        const std::size_t len = platform::utf8_decode(line.substr(i), cp);
-        if (len == 0) {
-          out.problems.push_back({number, column, _("a byte that is not UTF-8 text")});
-          ++i;
-          continue;
-        }
-        if (!converter.utf8_to_cp932_text(line.substr(i, len)))
-          out.problems.push_back({number, column, describe(line.substr(i, len), cp)});
-        i += len;
-      }
-      if (out.problems.empty() || out.problems.back().line != number)
-        out.problems.push_back({number, 1, _("a character that has no Shift-JIS form")});
-    }
+    if (auto sjis = encode_line(line, number, _("a byte that is not UTF-8 text"), out.problems)) out.bytes += *sjis;
     out.bytes += end;
   }
   if (!out.problems.empty()) out.bytes.clear();
