@@ -109,7 +109,7 @@ async function launch() {
   let browser = await launch();
   try {
     const files = fs.readdirSync(dir).filter((n) => /\.eds$/.test(n)).length;
-    const native = [], page = [], load = [];
+    const native = [], page = [], load = [], again = [];
     let last = null, vector = false;
     for (let r = 0; r < rounds; r++) {
       const t0 = process.hrtime.bigint();
@@ -120,11 +120,14 @@ async function launch() {
       vector = await p.evaluate(() => window.eckPage.status().vector);
       last = await checkAll(p);
       page.push(last.refresh + last.check + last.list);
+      // The same files checked again, none of them changed.
+      again.push((await checkAll(p)).check);
       await p.close();
     }
     console.log(`page_bench: ${files} files, ${rounds} rounds (medians); the check built ${vector ? 'with' : 'without'} vector instructions`);
     console.log(`  eck-lint -j1 ${median(native).toFixed(0)} ms; the page's check ${median(page).toFixed(0)} ms ` +
-      `(the last: the check ${last.check.toFixed(0)} ms, its listing ${last.list.toFixed(0)} ms); opening ${median(load).toFixed(0)} ms`);
+      `(the last: the check ${last.check.toFixed(0)} ms, its listing ${last.list.toFixed(0)} ms); ` +
+      `the check again, no file changed, ${median(again).toFixed(0)} ms; opening ${median(load).toFixed(0)} ms`);
     goal(`the page's check of ${files} files against eck-lint -j1`, median(page) / median(native), 2, '×');
     goal(`opening ${files} files`, median(load) / 1000, 1, ' s');
     if (many) {

@@ -151,6 +151,52 @@ async function giveFolder(page, dir) {
   await until(page, (s) => s.running && s.runs > runs, 'start the run');
 }
 
+// The folder given as a folder handle of the page's own with the calls the
+// page makes of one (headless Chromium offers no folder picker to a test);
+// window.testFolder holds its files' bytes by name.
+async function giveHandle(page, dir) {
+  const files = {};
+  for (const name of fs.readdirSync(dir)) files[name] = Array.from(fs.readFileSync(path.join(dir, name)));
+  const runs = (await status(page)).runs;
+  await page.evaluate((files) => {
+    const store = new Map(Object.entries(files).map(([k, v]) => [k, new Uint8Array(v)]));
+    window.testFolder = store;
+    const fileHandle = (name) => ({
+      kind: 'file', name,
+      getFile: async () => new File([store.get(name)], name),
+      createWritable: async () => {
+        const parts = [];
+        return { write: async (b) => { parts.push(new Uint8Array(b)); },
+          close: async () => { store.set(name, new Uint8Array(await new Blob(parts).arrayBuffer())); } };
+      },
+    });
+    const dir = {
+      kind: 'directory', name: 'examples',
+      async *entries() { for (const name of [...store.keys()]) yield [name, fileHandle(name)]; },
+      async getFileHandle(name, opts) {
+        if (!store.has(name)) {
+          if (!(opts && opts.create)) throw new DOMException('no such file', 'NotFoundError');
+          store.set(name, new Uint8Array());
+        }
+        return fileHandle(name);
+      },
+    };
+    window.eckPage.openDirectoryHandle(dir);
+  }, files);
+  await until(page, (s) => s.running && s.runs > runs, 'start the run');
+}
+
+// A file of the folder given by giveHandle written anew (bytes) or removed
+// (null), on disk and in the page's handle alike, behind the page's back.
+async function changeFile(page, dir, name, bytes) {
+  if (bytes) fs.writeFileSync(path.join(dir, name), bytes);
+  else fs.rmSync(path.join(dir, name));
+  await page.evaluate((name, bytes) => {
+    if (bytes) window.testFolder.set(name, new Uint8Array(bytes));
+    else window.testFolder.delete(name);
+  }, name, bytes && Array.from(bytes));
+}
+
 function linuxRun(dir, keys) {
   return JSON.parse(execFileSync(LINUX_SCREENS(), [dir, ...keys], { maxBuffer: 64 << 20 }).toString());
 }
@@ -162,6 +208,34 @@ function lint(dir, ...args) {
     if (e.status === 1) return e.stdout;  // some file has errors
     throw e;
   }
+}
+
+// The check of every file, run from its view, once its summary is shown.
+async function checkEveryFile(page) {
+  await page.click('#show-all');
+  await page.$eval('#lint-summary', (e) => { e.textContent = ''; });
+  await page.click('#lint-run');
+  await page.waitForFunction(() => document.getElementById('lint-summary').textContent !== '');
+}
+
+// The view of every file as drawn, each file's heading and rows; and as
+// eck-lint's JSON report of the folder (DIR) says it must be.
+const listedFiles = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#lint-list h3'), (h) => ({
+  path: h.textContent,
+  rows: Array.from(h.nextElementSibling.querySelectorAll('tr'), (tr) => Array.from(tr.children, (td) => td.textContent)),
+})));
+const lintedFiles = (dir) => JSON.parse(lint(dir, '--no-log', '--format=json', '.').toString()).files.map((f) => ({
+  path: f.path + (f.readable ? '' : ' (not readable)'),
+  rows: [...f.findings.map((x) => [x.line === null ? '' : String(x.line), x.code, x.text]), ...f.messages.map((m) => [m])],
+}));
+
+// The page's SARIF log of the folder: eck-lint's but for the working
+// directory, which a page has none of.
+function pageSarif(dir) {
+  const sarif = lint(dir, '--no-log', '--format=sarif', '.').toString();
+  const without = sarif.replace(/^ {2}"originalUriBaseIds": .*\n/m, '').replace(/, "workingDirectory": \{"uri": "[^"]*"\}/, '');
+  assert.notEqual(without, sarif);
+  return without;
 }
 
 async function downloadsTo(page) {
@@ -336,42 +410,11 @@ const tests = {
   async 'the folder handle: log written beside the data files, files read afresh'(browser) {
     const dir = examples();
     const { page, errors } = await openPage(browser);
-    // A folder handle of the page's own with the calls the page makes of
-    // one; headless Chromium offers no folder picker to a test.
-    const files = {};
-    for (const name of fs.readdirSync(dir)) files[name] = Array.from(fs.readFileSync(path.join(dir, name)));
-    await page.evaluate((files) => {
-      const store = new Map(Object.entries(files).map(([k, v]) => [k, new Uint8Array(v)]));
-      window.testFolder = store;
-      const fileHandle = (name) => ({
-        kind: 'file', name,
-        getFile: async () => new File([store.get(name)], name),
-        createWritable: async () => {
-          const parts = [];
-          return { write: async (b) => { parts.push(new Uint8Array(b)); },
-            close: async () => { store.set(name, new Uint8Array(await new Blob(parts).arrayBuffer())); } };
-        },
-      });
-      const dir = {
-        kind: 'directory', name: 'examples',
-        async *entries() { for (const name of [...store.keys()]) yield [name, fileHandle(name)]; },
-        async getFileHandle(name, opts) {
-          if (!store.has(name)) {
-            if (!(opts && opts.create)) throw new DOMException('no such file', 'NotFoundError');
-            store.set(name, new Uint8Array());
-          }
-          return fileHandle(name);
-        },
-      };
-      window.eckPage.openDirectoryHandle(dir);
-    }, files);
-    await until(page, (s) => s.running, 'start the run');
+    await giveHandle(page, dir);
     // The check of kazu.eds, with a line taken out of it in the folder
     // after the page has read the folder: the check sees the file as it is.
     const kazu = fs.readFileSync(path.join(dir, 'kazu.eds'));
-    const cut = kazu.subarray(0, kazu.lastIndexOf(0x0a, kazu.length - 2) + 1);
-    fs.writeFileSync(path.join(dir, 'kazu.eds'), cut);
-    await page.evaluate((bytes) => window.testFolder.set('kazu.eds', new Uint8Array(bytes)), Array.from(cut));
+    await changeFile(page, dir, 'kazu.eds', kazu.subarray(0, kazu.lastIndexOf(0x0a, kazu.length - 2) + 1));
     await pressKeys(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
     for (let i = 0; i < 10; i++) {
       await waiting(page);
@@ -383,6 +426,30 @@ const tests = {
     assert.deepEqual(Buffer.from(log), fs.readFileSync(path.join(dir, 'kazu.log')));
     assert.equal(await page.evaluate(() => document.querySelectorAll('#download-list a').length), 0,
       'a folder the page writes to offers no downloads');
+    assert.deepEqual(errors, []);
+    await page.close();
+  },
+
+  async 'the view of every file follows the folder: a file changed, one added, one removed'(browser) {
+    const dir = examples();
+    const { page, errors } = await openPage(browser);
+    const downloads = await downloadsTo(page);
+    await giveHandle(page, dir);
+    await checkEveryFile(page);
+    assert.deepEqual(await listedFiles(page), lintedFiles(dir));
+    // Behind the page's back komento.eds, with findings, becomes a copy of
+    // kazu.eds, genkai.eds goes and shin.eds comes: the next check lists
+    // the folder as it is now.
+    await changeFile(page, dir, 'komento.eds', fs.readFileSync(path.join(dir, 'kazu.eds')));
+    await changeFile(page, dir, 'genkai.eds', null);
+    await changeFile(page, dir, 'shin.eds', fs.readFileSync(path.join(SOURCE, 'examples', 'genkai.eds')));
+    await checkEveryFile(page);
+    const now = lintedFiles(dir);
+    assert.ok(now.some((f) => f.path === 'shin.eds') && !now.some((f) => f.path === 'genkai.eds'));
+    assert.deepEqual(await listedFiles(page), now);
+    // The SARIF log, made by a check of its own, is of the same files.
+    await page.click('#save-sarif');
+    assert.equal((await downloaded(downloads, 'eck-lint.sarif')).toString(), pageSarif(dir));
     assert.deepEqual(errors, []);
     await page.close();
   },
@@ -428,6 +495,11 @@ const tests = {
     assert.deepEqual(mended, Buffer.concat([line1, rest]), 'the file differs in more than its first line');
     // The clean check wrote no log: the one offered from before is marked old.
     assert.deepEqual(await page.$$eval('#download-list li.old a', (as) => as.map((a) => a.textContent)), ['komento.log']);
+    // The view of every file, whose check had the old file when the editor
+    // opened, checks the mended one.
+    fs.writeFileSync(path.join(dir, 'komento.eds'), mended);
+    await checkEveryFile(page);
+    assert.deepEqual(await listedFiles(page), lintedFiles(dir));
     assert.deepEqual(errors, []);
     await page.close();
   },
@@ -440,19 +512,10 @@ const tests = {
     assert.equal((await status(page)).vector, vector, 'the check of every file is not the one built for this browser');
     const downloads = await downloadsTo(page);
     await giveFolder(page, dir);
-    await page.click('#show-all');
-    await page.click('#lint-run');
-    await page.waitForFunction(() => document.getElementById('lint-summary').textContent !== '');
+    await checkEveryFile(page);
     const json = lint(dir, '--no-log', '--format=json', '.');
     const report = JSON.parse(json.toString());
-    const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#lint-list h3'), (h) => ({
-      path: h.textContent,
-      rows: Array.from(h.nextElementSibling.querySelectorAll('tr'), (tr) => Array.from(tr.children, (td) => td.textContent)),
-    })));
-    assert.deepEqual(listed, report.files.map((f) => ({
-      path: f.path + (f.readable ? '' : ' (not readable)'),
-      rows: [...f.findings.map((x) => [x.line === null ? '' : String(x.line), x.code, x.text]), ...f.messages.map((m) => [m])],
-    })));
+    assert.deepEqual(await listedFiles(page), lintedFiles(dir));
     // Each file's count of errors and warnings, or OK; a filter by name and
     // the order by findings.
     const counts = await page.$$eval('#lint-list .counts', (ps) => ps.map((p) => p.textContent));
@@ -474,12 +537,7 @@ const tests = {
     await page.click('#save-json');
     assert.deepEqual(await downloaded(downloads, 'eck-lint.json'), json);
     await page.click('#save-sarif');
-    // The page's log is eck-lint's but for the working directory, which a
-    // page has none of.
-    const sarif = lint(dir, '--no-log', '--format=sarif', '.').toString()
-      .replace(/^ {2}"originalUriBaseIds": .*\n/m, '').replace(/, "workingDirectory": \{"uri": "[^"]*"\}/, '');
-    assert.notEqual(sarif, lint(dir, '--no-log', '--format=sarif', '.').toString());
-    assert.equal((await downloaded(downloads, 'eck-lint.sarif')).toString(), sarif);
+    assert.equal((await downloaded(downloads, 'eck-lint.sarif')).toString(), pageSarif(dir));
     assert.deepEqual(errors, []);
     await page.close();
   },
@@ -496,9 +554,7 @@ const tests = {
       fs.copyFileSync(path.join(SOURCE, 'examples', sources[i % sources.length]), path.join(dir, `f${String(i).padStart(4, '0')}.eds`));
     const { page, errors } = await openPage(browser);
     await giveFolder(page, dir);
-    await page.click('#show-all');
-    await page.click('#lint-run');
-    await page.waitForFunction(() => document.getElementById('lint-summary').textContent !== '');
+    await checkEveryFile(page);
     const paths = JSON.parse(lint(dir, '--no-log', '--format=json', '.').toString()).files.map((f) => f.path);
     const drawn = () => page.$$eval('#lint-list h3', (hs) => hs.map((h) => h.textContent));
     // Two screens at a time to the end: each file is drawn in its turn, in

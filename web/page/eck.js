@@ -847,15 +847,26 @@
   // ---------------------------------------------------------------- the view of every file
 
   // The check of every file runs in a module of its own, which writes no
-  // file: before each call its folder is made the folder's files as the
-  // page holds them now, shared with it, not copied.
+  // file. Its folder holds the folder's files as the page holds them,
+  // shared with it, not copied: before each call a file is put there only
+  // where the page has taken it in or it has changed since, and taken out
+  // where the page no longer holds it.
+  const linted = new Map();  // name: the bytes the module's folder holds
   function lintModule() {
     const M = state.lint;
     const FS = M.FS;
     try { FS.mkdir(FOLDER); } catch (_) { /* made before */ }
-    for (const n of FS.readdir(FOLDER)) if (n !== '.' && n !== '..') FS.unlink(FOLDER + '/' + n);
-    for (const [n, bytes] of folder.files) FS.writeFile(FOLDER + '/' + n, bytes, { canOwn: true });
     FS.chdir(FOLDER);
+    for (const n of linted.keys()) {
+      if (folder.files.has(n)) continue;
+      FS.unlink(FOLDER + '/' + n);
+      linted.delete(n);
+    }
+    for (const [n, bytes] of folder.files) {
+      if (linted.get(n) === bytes) continue;
+      FS.writeFile(FOLDER + '/' + n, bytes, { canOwn: true });
+      linted.set(n, bytes);
+    }
     return M;
   }
 
@@ -882,10 +893,13 @@
     return { report: text.slice(0, cut), summary: text.slice(cut + 1).trim() };
   }
 
+  // Every file of the folder taken afresh: those it holds now, and those
+  // the page holds that have gone from it since.
   async function refreshAll() {
     if (!folder.dir) return;
-    const names = [];
-    for await (const [name, handle] of folder.dir.entries()) if (handle.kind === 'file') names.push(name);
+    const found = new Set(folder.files.keys());
+    for await (const [name, handle] of folder.dir.entries()) if (handle.kind === 'file') found.add(name);
+    const names = [...found];
     let next = 0;
     await Promise.all(Array.from({ length: Math.min(64, names.length) }, async () => {
       while (next < names.length) await host.refresh(names[next++]);
