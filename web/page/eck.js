@@ -979,23 +979,26 @@
     const list = $('lint-list');
     const files = listing.files;
     if ($('all-view').hidden) return;
-    let first = 0, last = files.length - 1;
+    let first = 0, last = files.length - 1, above = 0, below = 0;
     if (files.length > DRAW_ALL && !listing.all) {
       // From a screen above the window to a screen below it, in the list's
-      // own reckoning.
+      // own reckoning: the files drawn are those from the first that ends
+      // below from (else the last file) to the last that starts above to
+      // (at least the first drawn); the spacers take the heights of the
+      // files before them and after them.
       const top = list.getBoundingClientRect().top;
       const from = -top - innerHeight, to = -top + 2 * innerHeight;
       first = -1;
-      last = files.length - 1;
       let y = 0;
       for (let i = 0; i < files.length; i++) {
         const h = heightOf(files[i]);
-        if (first < 0 && y + h > from) first = i;
-        if (y >= to) { last = i - 1; break; }
+        if (first < 0 && (y + h > from || i === files.length - 1)) { first = i; above = y; }
+        if (first >= 0) {
+          if (i === first || y < to) last = i;
+          else below += h;
+        }
         y += h;
       }
-      if (first < 0) first = files.length - 1;
-      last = Math.max(first, last);
     }
     if (first === listing.first && last === listing.last) return;
     for (let i = listing.first; i <= listing.last && i < files.length; i++) if (i < first || i > last) files[i].block = null;
@@ -1003,9 +1006,6 @@
     listing.last = last;
     const blocks = [];
     for (let i = first; i <= last; i++) blocks.push(files[i].block || (files[i].block = fileBlock(files[i])));
-    let above = 0, below = 0;
-    for (let i = 0; i < first; i++) above += heightOf(files[i]);
-    for (let i = last + 1; i < files.length; i++) below += heightOf(files[i]);
     const spacer = (h) => {
       const d = document.createElement('div');
       d.className = 'spacer';
