@@ -929,7 +929,7 @@
     const block = document.createElement('div');
     block.className = 'file';
     const h = document.createElement('h3');
-    h.textContent = file.path + (file.readable ? '' : ' (not readable)');
+    h.textContent = file.path + (file.readable ? '' : ' ' + T('notReadable'));
     const counts = document.createElement('p');
     counts.className = 'counts';
     const clean = file.readable && file.findings.length === 0 && file.messages.length === 0;
