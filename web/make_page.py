@@ -19,30 +19,20 @@ def main():
     with open(page_dir + "/eck.html", encoding="utf-8") as f:
         html = f.read()
     html = html.replace("@VERSION@", version)
-    parts = {}
-    for key, path in (("CSS", page_dir + "/eck.css"), ("MODULE", module_js), ("LINT_MODULE", lint_module_js),
-                      ("LINT_VECTOR_MODULE", lint_vector_js), ("SCRIPT", page_dir + "/eck.js")):
+    # Each part in place of its marker, in turn: the table of the page's
+    # texts goes into the script, once the script is in the page, in place
+    # of its empty one.
+    for marker, path in (("/*CSS*/", page_dir + "/eck.css"), ("/*MODULE*/", module_js),
+                         ("/*LINT_MODULE*/", lint_module_js), ("/*LINT_VECTOR_MODULE*/", lint_vector_js),
+                         ("/*SCRIPT*/", page_dir + "/eck.js"), ("/*JA_TEXTS*/{}", ja_texts)):
         with open(path, encoding="utf-8") as f:
             text = f.read()
         # Inside a script or style element only this ends the element early.
         if "</script" in text.lower() or "</style" in text.lower():
             sys.exit("make_page: %s holds an end tag" % path)
-        parts[key] = text
-    with open(ja_texts, encoding="utf-8") as f:
-        table = f.read()
-    if "</script" in table.lower():
-        sys.exit("make_page: %s holds an end tag" % ja_texts)
-    for key, text in parts.items():
-        marker = "/*%s*/" % key
         if html.count(marker) != 1:
-            sys.exit("make_page: the template must hold %s once" % marker)
+            sys.exit("make_page: the page must hold %s once" % marker)
         html = html.replace(marker, text)
-    # The table goes into the script, now in the page, in place of its
-    # empty one.
-    marker = "/*JA_TEXTS*/{}"
-    if html.count(marker) != 1:
-        sys.exit("make_page: the script must hold %s once" % marker)
-    html = html.replace(marker, table)
     with open(output, "w", encoding="utf-8") as f:
         f.write(html)
 
