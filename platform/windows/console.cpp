@@ -244,8 +244,9 @@ void ConsoleTerminal::read_input(int timeout_ms) {
       draw(true);
     } else if (r.EventType == KEY_EVENT) {
       const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
+      const bool alt = (k.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
       const auto key = windows::map_key(windows::KeyEvent{k.bKeyDown != 0, k.wVirtualKeyCode,
-                                                          static_cast<char16_t>(k.uChar.UnicodeChar)});
+                                                          static_cast<char16_t>(k.uChar.UnicodeChar), alt});
       if (!key) continue;
       for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) push_key(*key);
     }

@@ -46,6 +46,18 @@ HostKey key(int scan, unsigned char ch) { return HostKey{HostKey::Kind::Key, Key
 
 std::optional<HostKey> map_key(const KeyEvent& event) {
   if (!event.down || only_changes_others(event.virtual_key)) return std::nullopt;
+  // The character goes along where it is one byte; the system acts on the
+  // scan code alone.
+  const unsigned char ch = event.unicode < 0x80 ? static_cast<unsigned char>(event.unicode) : 0;
+  // A terminal sends ESC before a key to say it was pressed with Alt, and
+  // the console in front of it (Wine's, a remote session's) makes ESC and
+  // the next key one such key when it reads them together, as it does when
+  // they are typed quickly: RETURN and the cursor keys pressed with Alt are
+  // any other key, as the terminal host takes them, so that ESC typed just
+  // before RETURN never takes the marked choice.
+  const bool moves_or_takes = event.virtual_key == kVkReturn ||
+                              (event.virtual_key >= kVkLeft && event.virtual_key <= kVkDown);
+  if (event.alt && moves_or_takes) return key(kScanOther, ch);
   switch (event.virtual_key) {
     case kVkEscape:
       return key(kScanEsc, 0x1b);
@@ -62,9 +74,6 @@ std::optional<HostKey> map_key(const KeyEvent& event) {
     default:
       break;
   }
-  // The character goes along where it is one byte; the system acts on the
-  // scan code alone.
-  const unsigned char ch = event.unicode < 0x80 ? static_cast<unsigned char>(event.unicode) : 0;
   if (event.unicode == 0x03) return HostKey{HostKey::Kind::Break, KeyData(kScanOther, ch)};
   if (event.unicode == 0x0c) return HostKey{HostKey::Kind::Redraw, KeyData(kScanOther, ch)};
   return key(kScanOther, ch);

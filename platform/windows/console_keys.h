@@ -16,6 +16,7 @@ struct KeyEvent {
   bool down = true;
   std::uint16_t virtual_key = 0;  // VK_ code
   char16_t unicode = 0;           // the character the key gives, 0 for none
+  bool alt = false;               // pressed with Alt
 };
 
 // The key an event stands for; none for a key let go and for the keys that

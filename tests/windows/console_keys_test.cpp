@@ -23,6 +23,17 @@ TEST(ConsoleKeys, KeysTheSystemActsOn) {
       {"F1", {true, 0x70, 0}, kScanOther},
       {"space", {true, 0x20, u' '}, kScanOther},
       {"kana from the input method", {true, 0xE7, u'\x3042'}, kScanOther},
+      // ESC and the key after it, read together by a console in front of a
+      // terminal, come as that key pressed with Alt: RETURN and the cursor
+      // keys so pressed are other keys, so that an ESC typed just before
+      // RETURN does not turn into the RETURN. ESC with Alt stays ESC.
+      {"Alt+Enter", {true, 0x0D, u'\r', true}, kScanOther},
+      {"Alt+up", {true, 0x26, 0, true}, kScanOther},
+      {"Alt+left", {true, 0x25, 0, true}, kScanOther},
+      {"Alt+right", {true, 0x27, 0, true}, kScanOther},
+      {"Alt+down", {true, 0x28, 0, true}, kScanOther},
+      {"Alt+a", {true, 'A', u'a', true}, kScanOther},
+      {"Alt+ESC", {true, 0x1B, 0x1b, true}, kScanEsc},
   };
   for (const auto& c : cases) {
     const auto k = map_key(c.event);

@@ -106,9 +106,7 @@ named_file() {
   type_line named_file "$wine ./eck.exe ドリル１.eds; echo \"rc=\$?\""
   answer_each named_file "$PROMPT" "$SECOND_PASS" || return
   expect_screen named_file "$CLOSING" 60 || return
-  keys named_file Escape
-  sleep 0.5
-  final_key named_file "the named file's run"
+  escape_and_end named_file "the named file's run"
   [ -s "$d/ドリル１.log" ] || fail "no log ドリル１.log beside the data file"
 }
 
@@ -131,9 +129,15 @@ console_notes() {
   # status goes on a line of its own, or it would wrap there.
   type_line console_notes "clear; $wine ./eck.exe; s=\$?; echo; echo \"rc=\$s\""
   expect_screen console_notes "$MENU" 60 || return
-  keys console_notes Escape
-  sleep 0.5
-  final_key console_notes "the menu's run"
+  # ESC and RETURN typed together, which Wine's console reads as RETURN
+  # pressed with Alt, take no choice: the menu stays, no file is checked.
+  keys console_notes Escape Enter
+  sleep 1
+  if screen console_notes | grep -qF "$PROMPT"; then
+    fail "ESC typed just before RETURN took the marked file"
+    return
+  fi
+  escape_and_end console_notes "the menu's run"
   expect_screen console_notes "rc=0" 60 || return
   if screen console_notes | grep -qF "no data file"; then fail "eck.exe says no data file was found after listing one"; fi
 }
