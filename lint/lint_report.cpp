@@ -48,6 +48,14 @@ std::string percent_escaped(std::string_view text, std::string_view also) {
   return out;
 }
 
+// A message about a file as a person reads it, in cs. The platform's
+// messages are in the messages' language already.
+std::string message_shown(const Message& m, Charset cs) {
+  if (!m.format && !m.error) return host_out(m.text, cs);
+  const std::string reason = m.error ? host_out(platform::reason_text(m.error), cs) : std::string();
+  return m.format ? message_out(cs, _(m.format), {reason}) : reason;
+}
+
 }  // namespace
 
 std::string unreached_mark(const Finding& f) {
@@ -85,13 +93,6 @@ std::string summary_line(const FileReport& r, Charset cs) {
   s.append(r.interrupted ? ", check interrupted at line " : ", checked up to line ");
   s.append(std::to_string(r.line));
   return s;
-}
-
-std::string message_shown(const Message& m, Charset cs) {
-  // The platform's messages are in the messages' language already.
-  if (!m.format && !m.error) return host_out(m.text, cs);
-  const std::string reason = m.error ? host_out(platform::reason_text(m.error), cs) : std::string();
-  return m.format ? message_out(cs, _(m.format), {reason}) : reason;
 }
 
 std::string error_lines(const FileReport& r, Charset cs, bool with_utf8_warning) {
