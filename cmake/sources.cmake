@@ -134,8 +134,10 @@ set(ECK_PLATFORM_HOST_POSIX ${ECK_PLATFORM_NATIVE} ${ECK_PLATFORM_POSIX_WEB} ${E
 set(ECK_PLATFORM_CORE_WINDOWS ${ECK_PLATFORM_ALL} ${ECK_PLATFORM_WINDOWS_CORE})
 set(ECK_PLATFORM_HOST_WINDOWS ${ECK_PLATFORM_NATIVE} ${ECK_PLATFORM_WINDOWS})
 
+# The page has no host library of one piece: the host's files go into
+# every one of its modules, its screen and keys into the run alone
+# (web/CMakeLists.txt).
 set(ECK_PLATFORM_CORE_WEB ${ECK_PLATFORM_ALL} ${ECK_PLATFORM_POSIX_WEB_CORE} ${ECK_PLATFORM_WEB_CORE})
-set(ECK_PLATFORM_HOST_WEB ${ECK_PLATFORM_POSIX_WEB} ${ECK_PLATFORM_WEB})
 
 # ---- The system and the programs ---------------------------------------------
 

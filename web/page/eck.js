@@ -1267,7 +1267,7 @@
   const VECTOR_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0,
     65, 0, 253, 15, 11]);
   state.vector = WebAssembly.validate(VECTOR_PROBE);
-  const createLint = state.vector ? createEckLintVectorModule : createEckLintModule;
+  const createLint = state.vector ? createEckLint_vector : createEckLint_plain;
   Promise.all([newModule(), createLint({ print: () => {}, printErr: () => {} })]).then(([M, L]) => {
     state.module = M;
     state.lint = L;
