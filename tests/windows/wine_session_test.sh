@@ -111,8 +111,7 @@ named_file() {
 }
 
 # eck.exe's own notes in the console it was started from are readable
-# Japanese, whatever the console's code page; and after a menu session that
-# listed data files it says nothing of an empty folder.
+# Japanese, whatever the console's code page.
 console_notes() {
   local d
   d=$(new_dir notes)
@@ -122,24 +121,37 @@ console_notes() {
   expect_screen console_notes "rc=2" 60 || return
   screen console_notes | grep -qF "cannot check ドリル無し.eds" ||
     fail "eck.exe's note on a missing file is not readable: $(screen console_notes)"
+}
+
+# After a menu session that listed data files eck.exe says nothing of an
+# empty folder. It runs in a console of its own: after another Windows
+# program in the same terminal, the terminal was seen now and then in the
+# shell's own mode while the menu waited (the keys typed echoed as "^[" and
+# held back until a RETURN), which nothing in the program's console can
+# change.
+menu_notes() {
+  local d
+  d=$(new_dir menu)
+  cp "$ECK" "$d/eck.exe"
   short_file "$d/one.eds"
   printf '0 0 none\n' >"$d/eck.sys"
+  start menu_notes "$d" || return
   # Wine's console leaves eck's last screen in the terminal with the cursor
   # where eck left it, which can be the end of the frame's last row: the
   # status goes on a line of its own, or it would wrap there.
-  type_line console_notes "clear; $wine ./eck.exe; s=\$?; echo; echo \"rc=\$s\""
-  expect_screen console_notes "$MENU" 60 || return
+  type_line menu_notes "$wine ./eck.exe; s=\$?; echo; echo \"rc=\$s\""
+  expect_screen menu_notes "$MENU" 60 || return
   # ESC and RETURN typed together, which Wine's console reads as RETURN
   # pressed with Alt, take no choice: the menu stays, no file is checked.
-  keys console_notes Escape Enter
+  keys menu_notes Escape Enter
   sleep 1
-  if screen console_notes | grep -qF "$PROMPT"; then
+  if screen menu_notes | grep -qF "$PROMPT"; then
     fail "ESC typed just before RETURN took the marked file"
     return
   fi
-  escape_and_end console_notes "the menu's run"
-  expect_screen console_notes "rc=0" 60 || return
-  if screen console_notes | grep -qF "no data file"; then fail "eck.exe says no data file was found after listing one"; fi
+  escape_and_end menu_notes "the menu's run"
+  expect_screen menu_notes "rc=0" 60 || return
+  if screen menu_notes | grep -qF "no data file"; then fail "eck.exe says no data file was found after listing one"; fi
 }
 
 # eck-lint.exe's --diff shows a data file's Japanese lines whole in a console.
@@ -192,5 +204,5 @@ too_small_ctrl_c() {
   expect_screen too_small_ctrl_c "rc=58" 60 || fail "Ctrl-C did not end the run: $(screen too_small_ctrl_c)"
 }
 
-run_scenarios whole_session named_file console_notes lint_diff ctrl_c_during_editor too_small_ctrl_c
+run_scenarios whole_session named_file console_notes menu_notes lint_diff ctrl_c_during_editor too_small_ctrl_c
 harness_finish
