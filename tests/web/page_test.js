@@ -84,8 +84,14 @@ async function launch() {
 
 // The page, opened from its file URL; every request it makes besides its
 // own file is refused and kept, to be found out afterwards.
+// How long a test waits for the page to come to what it waits for: long
+// enough for a machine busy with much else, so that only a page that hangs
+// fails for the time it takes.
+const PATIENCE = 60000;
+
 async function openPage(browser, before) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(PATIENCE);
   if (before) await page.evaluateOnNewDocument(before);
   await page.setViewport({ width: 1280, height: 860 });
   const requests = [];
@@ -99,9 +105,38 @@ async function openPage(browser, before) {
 }
 const pageURL = pathToFileURL(HTML).href;
 
+// Gives the page another size and waits until it has laid itself out for
+// it: the page fits its screen, header and choices to the window in its
+// own resize handlers, which run a moment after the size changed, and a
+// page measured before them shows the old size's layout. A change to or
+// from a phone's touch screen loads the page again, at its new size.
+async function resize(page, viewport) {
+  const ms = PATIENCE;
+  await page.evaluate(() => {
+    window.eckTestResized = new Promise((resolve) => window.addEventListener('resize', resolve, { once: true }));
+  });
+  await page.setViewport(viewport);
+  const laidOut = await page.evaluate((ms) => !window.eckTestResized ? 'loaded' : Promise.race([
+    window.eckTestResized.then(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve('resized'), 0)))),
+    new Promise((resolve) => setTimeout(() => resolve(''), ms))]), ms);
+  if (!laidOut) throw new Error(`the page was not resized to ${viewport.width}×${viewport.height} within ${ms} ms`);
+  if (laidOut === 'loaded') await page.waitForSelector('body[data-ready=true]');
+}
+
 const status = (page) => page.evaluate(() => window.eckPage.status());
 
-async function until(page, test, what, ms = 20000) {
+// Waits for a condition, checked every 20 ms; false if it has not come
+// within ms.
+async function eventually(check, ms = PATIENCE) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) return false;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return true;
+}
+
+async function until(page, test, what, ms = PATIENCE) {
   const end = Date.now() + ms;
   for (;;) {
     const s = await status(page);
@@ -247,7 +282,7 @@ async function downloadsTo(page) {
 
 async function downloaded(dir, name) {
   const file = path.join(dir, name);
-  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
+  await eventually(() => fs.existsSync(file));
   return fs.readFileSync(file);
 }
 
@@ -265,7 +300,7 @@ async function axeClean(page, view) {
 
 // Enter at every wait until the editor opens (the first choice after a
 // check with errors starts it).
-async function toEditor(page, ms = 20000) {
+async function toEditor(page, ms = PATIENCE) {
   const end = Date.now() + ms;
   for (;;) {
     const s = await until(page, (x) => x.waiting || x.editing || !x.running, 'wait for the user', ms);
@@ -343,7 +378,7 @@ const tests = {
     const dir = examples(path.join(scratch, 'pictures', 'examples'));
     // The check of genkai.eds at its findings, in a page of the screen's size.
     const laptop = await openPage(browser);
-    await laptop.page.setViewport({ width: 960, height: 660 });
+    await resize(laptop.page, { width: 960, height: 660 });
     await giveFolder(laptop.page, dir);
     await pressKeys(laptop.page, [...TO_GENKAI, 'Enter', 'Enter']);
     await waiting(laptop.page);
@@ -351,7 +386,7 @@ const tests = {
     await (await laptop.page.$('#screen')).screenshot({ path: env('ECK_SCREENSHOT') });
     // The menu on a phone held upright, its choices offered to a finger.
     const phone = await openPage(browser, () => { delete window.showDirectoryPicker; });
-    await phone.page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    await resize(phone.page, { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
     await giveFolder(phone.page, dir);
     await waiting(phone.page);
     assert.ok(await phone.page.$eval('#choices', (c) => c.childElementCount > 0), 'no choices offered');
@@ -376,7 +411,7 @@ const tests = {
     // A tap anywhere answers a prompt.
     const before = (await gridText(page)).join('\n');
     await tap(1);
-    for (let i = 0; i < 100 && (await gridText(page)).join('\n') === before; i++) await new Promise((r) => setTimeout(r, 20));
+    await eventually(async () => (await gridText(page)).join('\n') !== before);
     assert.notEqual((await gridText(page)).join('\n'), before, 'the tap did not answer the prompt');
     // At the closing choice a tap on the end takes it, past the marked first line.
     for (let i = 0; i < 10; i++) {
@@ -633,7 +668,7 @@ const tests = {
     assert.ok(offered.includes('tiny.eds') && offered.includes('bytes.eds'), 'offered: ' + offered);
     await axeClean(page, 'list of downloads');
     await page.evaluate(() => { setTimeout(() => location.reload(), 0); });
-    for (let i = 0; i < 100 && !dialogs.includes('beforeunload'); i++) await new Promise((r) => setTimeout(r, 20));
+    await eventually(() => dialogs.includes('beforeunload'));
     assert.ok(dialogs.includes('beforeunload'), 'reloading did not ask: ' + dialogs);
     assert.equal(await page.$$eval('#download-list a', (as) => as.length), offered.length);
     // Once all are downloaded, nothing asks.
@@ -710,6 +745,7 @@ const tests = {
 
     // A browser whose first language is Japanese gets the page's texts in Japanese.
     const ja = await browser.newPage();
+    ja.setDefaultTimeout(PATIENCE);
     await ja.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'languages', { get: () => ['ja-JP', 'en'] }));
     await ja.goto(pageURL);
     await ja.waitForSelector('body[data-ready=true]');
@@ -839,7 +875,7 @@ const tests = {
     // A phone's browser, which has no folder picker.
     const { page, errors } = await openPage(browser, () => { delete window.showDirectoryPicker; });
     const upright = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
-    await page.setViewport(upright);
+    await resize(page, upright);
     assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'no touch screen emulated');
     const dir = examples();
     for (let i = 0; i < 30; i++) fs.writeFileSync(path.join(dir, `extra${i}.txt`), 'x');
@@ -889,11 +925,11 @@ const tests = {
     }
     // A smaller phone upright: the choices still in the window, the page
     // not scrolled to reach them.
-    await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
+    await resize(page, { width: 360, height: 640, isMobile: true, hasTouch: true });
     targets(await measure(), 'upright at 360×640');
     // Two phones and a tablet.
     for (const [width, height] of [[844, 390], [667, 375], [1024, 768]]) {
-      await page.setViewport({ width, height, isMobile: true, hasTouch: true });
+      await resize(page, { width, height, isMobile: true, hasTouch: true });
       const landscape = await measure();
       const where = `in landscape at ${width}×${height}`;
       assert.ok(landscape.font >= 12, 'text of ' + landscape.font + ' px ' + where);
@@ -902,7 +938,7 @@ const tests = {
         'the screen is cut off ' + where + ': ' + JSON.stringify(landscape.screen));
       targets(landscape, where);
     }
-    await page.setViewport(upright);
+    await resize(page, upright);
 
     // A touch on the screen marks the row at once and takes it only when
     // let go on it: sliding off takes nothing. So for a choice beside the
@@ -933,7 +969,7 @@ const tests = {
     // A choice is taken by keys too: Enter on the one focused.
     await page.focus('#choices button:nth-child(4)');
     await page.keyboard.press('Enter');
-    for (let i = 0; i < 100 && (await gridText(page)).join('').includes('チェックするデータを選びなさい'); i++) await new Promise((r) => setTimeout(r, 20));
+    await eventually(async () => !(await gridText(page)).join('').includes('チェックするデータを選びなさい'));
     await waiting(page);
     assert.ok((await gridText(page)).join('').includes('まちがいだらけ'), 'the tap did not take genkai.eds');
     assert.equal(await page.$$eval('#choices button', (bs) => bs.length), 0, 'choices offered at a prompt');
@@ -972,7 +1008,7 @@ const tests = {
     await giveFolder(page, examples());
     await waiting(page);
     for (const [width, lines] of [[1280, 1], [700, 1], [480, 2], [360, 2]]) {
-      await page.setViewport({ width, height: 700 });
+      await resize(page, { width, height: 700 });
       const bar = await page.evaluate(() => {
         const bar = document.getElementById('bar');
         const shown = Array.from(bar.querySelectorAll('button, #folder'), (e) => e.getBoundingClientRect()).filter((r) => r.width > 0);
