@@ -3,6 +3,7 @@
 """eck-lint --lsp driven by a scripted client over pipes: the protocol's
 exchanges from initialize to exit."""
 
+import json
 import os
 import subprocess
 import sys
@@ -205,20 +206,22 @@ class Server(unittest.TestCase):
     def test_typing_fast_queues_one_check(self):
         c, _ = self.start()
         self.open(c)
-        text = DRILL
-        for v in range(2, 60):
-            c.notify("textDocument/didChange", {"textDocument": {"uri": URI, "version": v},
-                                                "contentChanges": [{"range": {"start": {"line": 12, "character": 0},
-                                                                              "end": {"line": 12, "character": 0}},
-                                                                    "text": "a"}]})
+        # A fast typist's changes, one after another with nothing between
+        # them, reach the server together: one check follows them, of the
+        # last version (two where the server happened to read them in two
+        # parts), and none after it.
+        change = {"range": {"start": {"line": 12, "character": 0}, "end": {"line": 12, "character": 0}}, "text": "a"}
+        c.send_raw(b"".join(frame(json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange",
+                                              "params": {"textDocument": {"uri": URI, "version": v},
+                                                         "contentChanges": [change]}}).encode())
+                            for v in range(2, 60)))
         published = []
-        while True:
-            d = c.diagnostics(URI, timeout=2)
-            if d is None:
-                break
+        while not published or published[-1] != 59:
+            d = c.diagnostics(URI)
+            self.assertIsNotNone(d, "no check of the last version after %s" % published)
             published.append(d["version"])
+        self.assertIsNone(c.diagnostics(URI, timeout=1), "a check after the last version's")
         self.assertLessEqual(len(published), 2, published)
-        self.assertEqual(published[-1], 59)
         c.close()
 
     def test_broken_messages_get_errors_and_the_server_goes_on(self):
