@@ -29,7 +29,7 @@ def run(answer):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     out = b""
     answered = False
-    deadline = time.time() + 10
+    deadline = time.time() + 30
     menu = "チェックするデータを選びなさい".encode()
     while time.time() < deadline and menu not in out:
         r, _, _ = select.select([fd], [], [], 0.1)

@@ -64,7 +64,7 @@ no_data_file() {
   mkdir -p "$d"
   start $s "$d" || return
   run_eck $s "" "2>err.txt"
-  sleep 0.5
+  expect_screen $s "┌" || return  # the empty frame, waiting for the last key
   final_key $s "the empty menu"
   grep -qF "no data file (*.eds) was found in $d" "$d/err.txt" || fail "the notice is: $(cat "$d/err.txt")"
   check_terminal $s "$d"

@@ -234,7 +234,7 @@ ended_while_editing() {  # [stubborn]
   wait_for $s "ended with status 143" || fail "eck did not end with status 143"
   local p i
   for p in "$editor" "$bridge"; do
-    for ((i = 0; i < 60; i++)); do
+    for ((i = 0; i < 600; i++)); do
       kill -0 "$p" 2>/dev/null || continue 2
       sleep 0.05
     done
@@ -260,7 +260,7 @@ bridge_killed() {
   to_waiting_editor $s "$d" run_eck || return
   kill -KILL "$bridge"
   expect_screen $s "エディターが起動できません" || return
-  for ((i = 0; i < 60; i++)); do
+  for ((i = 0; i < 600; i++)); do
     kill -0 "$editor" 2>/dev/null || break
     sleep 0.05
   done
@@ -323,7 +323,7 @@ editor_beside_eck() {
   rm "$d/bin/eck-edit"
   start $s "$d" 80 25 "EDITOR=mend TMPDIR=$d/tmp" || return
   type_line $s "command -v eck-edit >/dev/null || echo no''where"
-  wait_for $s nowhere 10 || { fail "eck-edit is found along PATH"; return; }
+  wait_for $s nowhere || { fail "eck-edit is found along PATH"; return; }
   type_line $s "$ECK; echo \"rc=\$?\""
   to_closing_choice $s || return
   keys $s Enter

@@ -17,12 +17,14 @@ harness_begin
 NO_EDITOR="エディター登録がありません"
 EDITOR_FAILED="エディターが起動できません"
 NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
+# The notice in place of the screen on a terminal too small for it.
+SMALL="eck goes on once the window is at least 80 x 24."
 
 
 no_process_left() {  # pid...
   local p i
   for p in "$@"; do
-    for ((i = 0; i < 60; i++)); do
+    for ((i = 0; i < 600; i++)); do
       kill -0 "$p" 2>/dev/null || continue 2
       sleep 0.05
     done
@@ -323,22 +325,22 @@ named_pipes() {
   mkfifo "$d/eck.sys"
   start $s "$d" || return
   run_eck $s
-  if ! wait_for $s "$MENU" 5 2>/dev/null; then
+  if ! wait_for $s "$MENU" 2>/dev/null; then
     fail "a settings file that is a named pipe holds the start up"
     pid=$(eck_pid $s)
     [ -n "$pid" ] && kill -TERM "$pid"
-    expect_screen $s "rc=" 5 || return
+    expect_screen $s "rc=" || return
     check_terminal $s "$d"
     return
   fi
   rm "$d/a.eds"
   mkfifo "$d/a.eds"
   keys $s Enter
-  if ! wait_for $s "$CLOSING" 5 2>/dev/null; then
+  if ! wait_for $s "$CLOSING" 2>/dev/null; then
     fail "a data file replaced by a named pipe after the menu holds the check"
     pid=$(eck_pid $s)
     [ -n "$pid" ] && kill -TERM "$pid"
-    expect_screen $s "rc=" 5 || return
+    expect_screen $s "rc=" || return
     check_terminal $s "$d"
     return
   fi
@@ -390,14 +392,12 @@ resize_during_run() {
   start $s "$d" || return
   run_eck $s
   expect_screen $s "$MENU" || return
-  sleep 0.3
   before=$(screen $s)
   tm resize-window -t $s -x 60 -y 20
-  sleep 0.5
+  expect_screen $s "$SMALL" || return
   screen $s | grep -qF "$MENU" && fail "menu: a clipped screen was shown on a small terminal"
   tm resize-window -t $s -x 80 -y 25
   wait_for $s "$MENU" || fail "menu: not redrawn after the resize"
-  sleep 0.3
   after=$(screen $s)
   [ "$before" = "$after" ] || { fail "menu: the screen differs after the resize"; diff <(echo "$before") <(echo "$after") >&2; }
   keys $s Down
@@ -407,13 +407,11 @@ resize_during_run() {
   expect_screen $s "$SECOND_PASS" || return
 
   # During the check, at the second prompt.
-  sleep 0.3
   before=$(screen $s)
   tm resize-window -t $s -x 70 -y 22
-  sleep 0.5
+  expect_screen $s "$SMALL" || return
   tm resize-window -t $s -x 100 -y 30
   wait_for $s "$SECOND_PASS" || fail "check: not redrawn after the resize"
-  sleep 0.3
   after=$(screen $s | head -25 | sed 's/ *$//')
   [ "$(echo "$before" | sed 's/ *$//')" = "$after" ] ||
     { fail "check: the screen differs after the resize"; diff <(echo "$before") <(echo "$after") >&2; }

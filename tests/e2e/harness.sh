@@ -77,16 +77,108 @@ fail() {
 }
 
 screen() { tm capture-pane -p -t "$1"; }
+cursor() { tm display -p -t "$1" '#{cursor_x},#{cursor_y}'; }
+# All a look at the terminal shows: the text, its colours and attributes
+# (a choice moves its marker by reversing another line), and the cursor.
+look() { tm capture-pane -p -e -t "$1"; cursor "$1"; }
 
+# The eck processes whose terminal is the session's.
+eck_pids() {  # session
+  ps -t "$(tm display -p -t "$1" '#{pane_tty}')" -o pid=,comm= 2>/dev/null | awk '$2 == "eck" { print $1 }'
+}
+
+# Whether none of the processes is drawing: each asleep (waiting for a key,
+# for an editor, for a signal) or stopped, and none held in a write to the
+# terminal. A process that has ended draws nothing either.
+none_drawing() {  # pid...
+  local p state wchan
+  for p in "$@"; do
+    state=$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null) || continue
+    case ${state%% *} in S | T | t | Z) ;; *) return 1 ;; esac
+    wchan=$(cat "/proc/$p/wchan" 2>/dev/null)
+    [ "$wchan" != wait_woken ] || return 1
+  done
+}
+
+# Waits until the screen eck drew stands still: eck draws nothing, and the
+# screen and the cursor are the same at two looks a moment apart. The
+# terminal shows a frame as it reads it, piece by piece, so a screen taken
+# the moment a text appears can still hold parts of the screen before.
+# Without an eck on the terminal there is nothing to wait for.
+until_still() {  # session
+  local pids i a b
+  pids=$(eck_pids "$1")
+  [ -n "$pids" ] || return 0
+  for ((i = 0; i < 100; i++)); do
+    # shellcheck disable=SC2086 # one word per process
+    if none_drawing $pids; then
+      a=$(look "$1")
+      sleep 0.1
+      # shellcheck disable=SC2086
+      if none_drawing $pids; then
+        b=$(look "$1")
+        [ "$a" = "$b" ] && return 0
+      fi
+    else
+      sleep 0.1
+    fi
+  done
+  echo "--- [$scenario] the screen did not stand still" >&2
+}
+
+# Waits for a text on the screen, and then for the screen to stand still,
+# so that what the scenario reads next of it is whole. The time is generous
+# for a machine busy with much else: only a screen that never comes takes
+# it all.
 wait_for() {  # session text [seconds]
   local i
-  for ((i = 0; i < ${3:-10} * 20; i++)); do
-    screen "$1" | grep -qF -- "$2" && return 0
+  for ((i = 0; i < ${3:-30} * 20; i++)); do
+    if screen "$1" | grep -qF -- "$2"; then
+      until_still "$1"
+      return 0
+    fi
     sleep 0.05
   done
   echo "--- [$scenario] timed out waiting for: $2" >&2
   screen "$1" >&2
   return 1
+}
+
+# Keys, and a wait until eck has read them and the screen stands still:
+# for a key that is to find eck where it is now, before the next step
+# (a resize, another key) changes that. Where the kernel does not say what
+# eck has read, a moment's wait stands in.
+keys_read() {  # session key...
+  local s=$1 pid before i
+  shift
+  pid=$(eck_pids "$s" | head -1)
+  before=$(sed -n 's/^rchar: //p' "/proc/$pid/io" 2>/dev/null)
+  tm send-keys -t "$s" "$@"
+  if [ -z "$before" ]; then
+    sleep 0.3
+    return
+  fi
+  for ((i = 0; i < 600; i++)); do
+    [ "$(sed -n 's/^rchar: //p' "/proc/$pid/io" 2>/dev/null)" != "$before" ] && break
+    sleep 0.05
+  done
+  until_still "$s"
+}
+
+# Ctrl-L, and a wait until eck has drawn the screen again and it stands
+# still; false when nothing was drawn.
+redrawn() {  # session
+  local out="$work/drawn-$1" i
+  : >"$out"
+  tm pipe-pane -t "$1" "cat >>'$out'"
+  keys "$1" C-l
+  for ((i = 0; i < 600; i++)); do
+    [ -s "$out" ] && break
+    sleep 0.05
+  done
+  tm pipe-pane -t "$1"
+  until_still "$1"
+  [ -s "$out" ]
 }
 
 # A screen the scenario cannot go on without: when it does not come, that
@@ -140,7 +232,7 @@ run_eck_watched() {  # session [redirections]
 watched_pid() {  # session: the eck started by run_eck_watched, once it runs
   local f i
   f="$(tm display -p -t "$1" '#{pane_current_path}')/eck.pid"
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 600; i++)); do
     [ -s "$f" ] && { cat "$f"; return 0; }
     sleep 0.05
   done
@@ -178,18 +270,19 @@ escape_and_end() {  # session [what is being ended]
   final_key "$@"
 }
 
-# ESC in a choice, and a wait until eck has taken it (the marker leaves its
-# line for the last one). A key typed before that could reach eck in the
-# same read as the ESC and be taken with it for one key pressed with Alt.
+# ESC in a choice, and a wait until eck has taken it (the marker, reversed
+# text and the cursor, leaves its line for the last one). A key typed before
+# that could reach eck in the same read as the ESC and be taken with it for
+# one key pressed with Alt.
 escape_taken() {  # session
   local before i
-  before=$(screen "$1")
+  before=$(look "$1")
   keys "$1" Escape
-  for ((i = 0; i < 50; i++)); do
-    [ "$(screen "$1")" != "$before" ] && break
+  for ((i = 0; i < 300; i++)); do
+    [ "$(look "$1")" != "$before" ] && { until_still "$1"; return; }
     sleep 0.1
   done
-  sleep 0.1
+  echo "--- [$scenario] ESC did not move the marker" >&2
 }
 
 # The terminal after eck has ended: normal screen, cursor shown, keypad mode
@@ -199,7 +292,7 @@ check_terminal() {  # session dir
   [ "$(tm display -p -t "$1" '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
   [ "$(tm display -p -t "$1" '#{keypad_flag}#{keypad_cursor_flag}')" = 00 ] || fail "keypad mode is still on"
   type_line "$1" "stty -a >stty.txt; echo ok-\$((40+2))"
-  wait_for "$1" "ok-42" 5 || { fail "the shell does not answer"; return; }
+  wait_for "$1" "ok-42" || { fail "the shell does not answer"; return; }
   local mode flag
   mode=$(tr '\n' ' ' <"$2/stty.txt")
   for flag in icanon echo isig icrnl opost onlcr; do

@@ -169,7 +169,7 @@ pipe_between_passes() {
   rm "$d/a.eds"
   mkfifo "$d/a.eds"
   keys $s Enter
-  expect_screen $s "$CLOSING" 5 || return
+  expect_screen $s "$CLOSING" || return
   escape_and_end $s
   grep -qF "a.eds: not an ordinary file" "$d/err.txt" || fail "no reason given: $(cat "$d/err.txt")"
   check_terminal $s "$d"

@@ -192,7 +192,7 @@ def run(directory, charset, ambiguous_wide, answers, steps=((MENU, b"\x03"),)):
     for text, keys in steps:
         want = text.encode(term.codec)
         seen = len(raw)
-        deadline = time.time() + 10
+        deadline = time.time() + 30
         quiet_since = None
         while time.time() < deadline:
             r, _, _ = select.select([fd], [], [], 0.05)

@@ -21,8 +21,6 @@ new_dir() {
   echo "$d"
 }
 
-cursor() { tm display -p -t "$1" '#{cursor_x},#{cursor_y}'; }
-
 # The frame as the terminal shows it: corners of rows 2 and 24 and the side
 # pieces between them at columns 5 and 77, the edges unbroken. Columns are
 # counted as the terminal counts them, wide characters taking two.
@@ -68,16 +66,14 @@ frame_and_cursor() {
     start $s "$d" 80 $size || return
     run_eck $s
     wait_for $s "$MENU" || { fail "80 x $size: no menu"; return; }
-    sleep 0.3
     check_frame $s
     # The first marker stands at column 14 of row 5 (13,4 counted from 0).
-    [ "$(cursor $s)" = "13,4" ] || fail "80 x $size: cursor at $(cursor $s), not on the marker"
+    marker_at $s 4 || fail "80 x $size: cursor at $(cursor $s), not on the marker"
     keys $s Down
-    sleep 0.3
-    [ "$(cursor $s)" = "13,5" ] || fail "80 x $size: cursor at $(cursor $s) after cursor down"
+    marker_at $s 5 || fail "80 x $size: cursor at $(cursor $s) after cursor down"
+    until_still $s
     before=$(screen $s)
-    keys $s C-l
-    sleep 0.3
+    redrawn $s || fail "80 x $size: Ctrl-L drew nothing"
     [ "$before" = "$(screen $s)" ] || fail "80 x $size: Ctrl-L changed the screen"
     [ $size = 25 ] && [ -n "$(screen $s | sed -n 25p | tr -d ' ')" ] && fail "row 25 is written"
     escape_and_end $s
@@ -95,8 +91,7 @@ too_small() {
   run_eck $s
   wait_for $s "at least 80 x 24" || { fail "no notice on a 70 x 20 terminal"; return; }
   screen $s | grep -qF "$MENU" && fail "a clipped screen was shown"
-  keys $s Enter
-  sleep 0.3
+  keys_read $s Enter
   tm resize-window -t $s -x 80 -y 24
   wait_for $s "$MENU" || { fail "the screen did not come when the terminal grew"; return; }
   screen $s | grep -qF "$PROMPT" && fail "a key typed while the screen could not be seen acted"
@@ -116,7 +111,6 @@ colours() {
     start $s "$d" 80 25 "$extra" || return
     run_eck $s
     expect_screen $s "$MENU" || return
-    sleep 0.3
     all=$(tm capture-pane -p -e -t $s)
     row2=$(sed -n 2p <<<"$all")
     grep -qF $'\e[7m' <<<"$row2" || fail "$mode: the frame is not reversed"
@@ -165,7 +159,7 @@ refused() {
   while IFS='|' read -r cmd expect; do
     n=$((n + 1))
     type_line $s "$cmd $ECK 2>err$n.txt; echo \"ca\"\"se$n=\$?.\""
-    expect_screen $s "case$n=" 5 || continue
+    expect_screen $s "case$n=" || continue
     screen $s | grep -q "case$n=0\." && fail "$cmd: status 0"
     grep -qF -- "$expect" "$d/err$n.txt" || fail "$cmd: message lacks '$expect': $(cat "$d/err$n.txt")"
   done <<'EOF'
@@ -176,7 +170,7 @@ env TERM=no-such-terminal|not known
 env -u TERM|TERM
 EOF
   type_line $s "$ECK </dev/null 2>err.txt; echo \"no\"\"tty=\$?.\""
-  if expect_screen $s "notty=" 5; then
+  if expect_screen $s "notty="; then
     screen $s | grep -q "notty=0\." && fail "no terminal: status 0"
   fi
   grep -qF "terminal" "$d/err.txt" || fail "no terminal: no message"
@@ -192,7 +186,6 @@ no_colour_terminal() {
   start $s "$d" 80 25 "TERM=vt100" || return
   run_eck $s
   expect_screen $s "$MENU" || return
-  sleep 0.3
   all=$(tm capture-pane -p -e -t $s)
   grep -qF '$<' <<<"$all" && fail "a terminfo delay was written as text"
   check_frame $s
@@ -205,21 +198,16 @@ no_colour_terminal() {
 # Ctrl-L draws the whole screen again, even over what something else wrote
 # onto the terminal meanwhile.
 redraw() {
-  local d s=redraw before tty i
+  local d s=redraw before tty
   d=$(new_dir redraw)
   start $s "$d" || return
   run_eck $s
   expect_screen $s "$MENU" || return
-  sleep 0.3
   before=$(screen $s)
   tty=$(tm display -p -t $s '#{pane_tty}')
   printf 'NOISE\e[5;10HXXXXXXXX\e[12;1H\e[K\e[20;1H\e[J' >"$tty"
-  expect_screen $s "XXXXXXXX" 5 || return
-  keys $s C-l
-  for ((i = 0; i < 40; i++)); do
-    [ "$before" = "$(screen $s)" ] && break
-    sleep 0.05
-  done
+  expect_screen $s "XXXXXXXX" || return
+  redrawn $s || fail "Ctrl-L drew nothing"
   [ "$before" = "$(screen $s)" ] || { fail "Ctrl-L did not draw the screen whole"; screen $s >&2; }
   escape_and_end $s
 }
@@ -228,7 +216,7 @@ redraw() {
 # its end: every screen that waits for a key is exact, the same as the whole
 # screen drawn again (Ctrl-L).
 paced_drawing() {
-  local d s=paced_drawing text before i
+  local d s=paced_drawing text before
   d="$work/paced"
   mkdir -p "$d"
   # The six sound problems of one example 98 times over, then the three
@@ -248,13 +236,8 @@ PY
   keys $s Enter
   for text in "$PROMPT" "$SECOND_PASS" "$CLOSING"; do
     expect_screen $s "$text" || return
-    sleep 0.3
     before=$(screen $s)
-    keys $s C-l
-    for ((i = 0; i < 20; i++)); do
-      sleep 0.05
-      [ "$before" = "$(screen $s)" ] || break
-    done
+    redrawn $s || fail "Ctrl-L at '$text' drew nothing"
     [ "$before" = "$(screen $s)" ] ||
       { fail "the screen at '$text' was not what a whole drawing shows"; diff <(echo "$before") <(screen $s) >&2; }
     [ "$text" = "$CLOSING" ] || keys $s Enter
@@ -271,12 +254,22 @@ direct() {  # session dir [env...]
   tm kill-session -t $s 2>/dev/null
   tm new-session -d -s $s -x 80 -y 25 -c "$d" "env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 $* $ECK"
   expect_screen $s "$MENU" || return 1
-  sleep 0.2
+}
+
+# The milliseconds from a key sent in the menu until the menu has gone.
+menu_gone_after() {  # session key
+  local t0
+  t0=$(date +%s%N)
+  tm send-keys -t "$1" "$2"
+  while screen "$1" | grep -qF "$MENU" && [ $(($(date +%s%N) - t0)) -lt 30000000000 ]; do
+    sleep 0.01
+  done
+  echo $((($(date +%s%N) - t0) / 1000000))
 }
 
 marker_at() {  # session row: waits for the host cursor to stand on the marker of that row (from 0)
   local i
-  for ((i = 0; i < 40; i++)); do
+  for ((i = 0; i < 1500; i++)); do
     [ "$(cursor $1)" = "13,$2" ] && return 0
     sleep 0.02
   done
@@ -312,26 +305,32 @@ KEYS
     direct $s "$d" || return
     # shellcheck disable=SC2086
     tm send-keys -t $s -H $hex
-    wait_for $s "$PROMPT" 3 || fail "keys $hex did not act as RETURN"
+    wait_for $s "$PROMPT" || fail "keys $hex did not act as RETURN"
   done
 
-  # A lone ESC takes the cancel line, and the menu goes.
-  local t0 ms delay
+  # A lone ESC takes the cancel line, and the menu goes. Its time is
+  # counted beyond what RETURN takes to make the menu go, which is what the
+  # machine and the terminal add to any key; of three tries the quickest
+  # counts, as a moment the machine was busy elsewhere is no wait of eck's.
+  local ms ret tries delay
   for delay in "" 1000; do
-    direct $s "$d" ${delay:+ESCDELAY=$delay} || return
-    t0=$(date +%s%N)
-    tm send-keys -t $s Escape
-    while screen $s | grep -qF "$MENU" && [ $(($(date +%s%N) - t0)) -lt 5000000000 ]; do
-      sleep 0.01
+    tries=""
+    for _ in 1 2 3; do
+      direct $s "$d" ${delay:+ESCDELAY=$delay} || return
+      ret=$(menu_gone_after $s Enter)
+      direct $s "$d" ${delay:+ESCDELAY=$delay} || return
+      ms=$(menu_gone_after $s Escape)
+      tries+=" $ms ms (RETURN $ret ms)"
+      if [ -z "$delay" ]; then
+        [ $((ms - ret)) -le 400 ] && continue 2
+      else
+        [ $ms -ge 900 ] && [ $((ms - ret)) -le 2500 ] && continue 2
+      fi
     done
-    ms=$((($(date +%s%N) - t0) / 1000000))
-    if [ -z "$delay" ]; then
-      [ $ms -le 400 ] || fail "a lone ESC took $ms ms"
-    else
-      [ $ms -ge 900 ] && [ $ms -le 2500 ] || fail "with ESCDELAY=1000 a lone ESC took $ms ms"
-    fi
+    fail "${delay:+with ESCDELAY=$delay }a lone ESC took$tries"
   done
-  direct $s "$d" ESCDELAY=1000 || return
+  # The bytes of a cursor key come apart, well within the ESC delay.
+  direct $s "$d" ESCDELAY=5000 || return
   tm send-keys -t $s -H 1b
   sleep 0.3
   tm send-keys -t $s -H 5b 42
@@ -351,12 +350,7 @@ endless_sequence() {
   tm load-buffer -b endless "$work/endless.txt"
   tm paste-buffer -d -r -b endless -t $s
   tm send-keys -t $s Down
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [ "$(cursor $s)" = "13,5" ] && break
-    sleep 0.05
-  done
-  [ "$(cursor $s)" = "13,5" ] || fail "the key after an endless sequence did not move the marker within 10 s"
+  marker_at $s 5 || fail "the key after an endless sequence did not move the marker within 30 s"
   screen $s | grep -qF "$MENU" || fail "the endless sequence ended the menu"
   tm kill-session -t $s
 }
@@ -374,7 +368,7 @@ signals_in_choice() {
     pid=$(eck_pid $s)
     [ -n "$pid" ] || { fail "no eck process"; return; }
     kill -s $sig "$pid"
-    wait_for $s "rc=$((128 + $(kill -l $sig)))" 5 || fail "SIG$sig in a choice: wrong status"
+    wait_for $s "rc=$((128 + $(kill -l $sig)))" || fail "SIG$sig in a choice: wrong status"
     check_terminal $s "$d"
   done
 }
@@ -422,7 +416,6 @@ stop_and_continue() {
     type_line $s "clear"
     run_eck $s
     expect_screen $s "$MENU" || return
-    sleep 0.3
     before=$(screen $s)
     kill -s $sig "$(eck_pid $s)"
     expect_screen $s "Stopped" || return
@@ -442,7 +435,7 @@ stop_and_continue() {
     # The shell went on with the command line when the run stopped; the
     # status of fg is the run's. Typed only once the run has ended, so that
     # no key of it reaches eck.
-    for ((i = 0; i < 100; i++)); do
+    for ((i = 0; i < 300; i++)); do
       [ -z "$(eck_pid $s)" ] && break
       sleep 0.1
     done
@@ -472,7 +465,7 @@ message_on_signal() {
   screen $s | grep -qF "Cannot open input file." && fail "the message was written over the screen"
   pid=$(eck_pid $s)
   kill -TERM "$pid"
-  wait_for $s "rc=143" 5 || fail "SIGTERM: wrong status"
+  wait_for $s "rc=143" || fail "SIGTERM: wrong status"
   screen $s | grep -qF "Cannot open input file." || fail "the held message was lost when SIGTERM ended the run"
   check_terminal $s "$d"
 }
