@@ -24,6 +24,38 @@ harness_begin
 
 NO_ERRORS="Ｎｏ Ｅｒｒｏｒｓ"
 
+# Waits until Wine's console has read every key typed: the terminal holds
+# no byte unread for 0.2 seconds on end.
+console_read() {  # session
+  python3 - "$(tm display -p -t "$1" '#{pane_tty}')" <<'PY' || { fail "the console did not read the keys typed"; return 1; }
+import fcntl, os, struct, sys, termios, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+deadline = time.monotonic() + 60
+empty_since = None
+while time.monotonic() < deadline:
+    unread = struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+    now = time.monotonic()
+    if unread:
+        empty_since = None
+    elif empty_since is None:
+        empty_since = now
+    elif now - empty_since >= 0.2:
+        sys.exit(0)
+    time.sleep(0.01)
+sys.exit(1)
+PY
+}
+
+# ESC alone. Wine's console takes an ESC with more bytes behind it in the
+# same read for Alt and the key that follows, which eck.exe passes over as
+# any other key: the next key is typed only once the console has read the
+# ESC. (At the closing choice ESC changes nothing on the screen that could
+# say it was taken.)
+escape_read() {  # session
+  keys "$1" Escape
+  console_read "$1"
+}
+
 # The screen once it has stopped changing.
 settled() {  # session
   local a b i
@@ -106,7 +138,8 @@ named_file() {
   type_line named_file "$wine ./eck.exe ドリル１.eds; echo \"rc=\$?\""
   answer_each named_file "$PROMPT" "$SECOND_PASS" || return
   expect_screen named_file "$CLOSING" 60 || return
-  escape_and_end named_file "the named file's run"
+  escape_read named_file || return
+  final_key named_file "the named file's run"
   [ -s "$d/ドリル１.log" ] || fail "no log ドリル１.log beside the data file"
 }
 
@@ -144,12 +177,13 @@ menu_notes() {
   # ESC and RETURN typed together, which Wine's console reads as RETURN
   # pressed with Alt, take no choice: the menu stays, no file is checked.
   keys menu_notes Escape Enter
-  sleep 1
-  if screen menu_notes | grep -qF "$PROMPT"; then
+  console_read menu_notes || return
+  if settled menu_notes | grep -qF "$PROMPT"; then
     fail "ESC typed just before RETURN took the marked file"
     return
   fi
-  escape_and_end menu_notes "the menu's run"
+  escape_read menu_notes || return
+  final_key menu_notes "the menu's run"
   expect_screen menu_notes "rc=0" 60 || return
   if screen menu_notes | grep -qF "no data file"; then fail "eck.exe says no data file was found after listing one"; fi
 }
