@@ -81,13 +81,24 @@ TEST(EditHost, CopiesDirectoryIsTheUsersAlone) {
   EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid));
 
   // The directories are made with it: under the temporary directory, and
-  // (when that has no room) hidden beside the data file.
-  const std::string made = edit_host::make_private_directory("", false);
-  ASSERT_FALSE(made.empty());
-  EXPECT_TRUE(fs::is_directory(host_path(made)));
-  RemoveDirectoryW(widen(made).c_str());
+  // (when that has no room) hidden beside the data file. The temporary
+  // directory is one of the test's own, named by TMP: eck-edit.exe's test,
+  // which may run meanwhile in the same Wine prefix, takes every copies'
+  // directory in the prefix's temporary directory for one eck-edit.exe
+  // left behind.
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
+  std::wstring saved_tmp(GetEnvironmentVariableW(L"TMP", nullptr, 0), L'\0');
+  const bool had_tmp =
+      !saved_tmp.empty() && GetEnvironmentVariableW(L"TMP", saved_tmp.data(), saved_tmp.size()) < saved_tmp.size();
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", dir.path().c_str()));
+  const std::string made = edit_host::make_private_directory("", false);
+  SetEnvironmentVariableW(L"TMP", had_tmp ? saved_tmp.c_str() : nullptr);
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(fs::is_directory(host_path(made)));
+  EXPECT_EQ(host_path(made).parent_path(), dir.path());
+  EXPECT_TRUE(host_path(made).filename().native().starts_with(L"eck-edit."));
+  RemoveDirectoryW(widen(made).c_str());
   const std::string beside = edit_host::make_private_directory(host_string(dir.path()), true);
   ASSERT_FALSE(beside.empty());
   EXPECT_EQ(host_path(beside).parent_path(), dir.path());
