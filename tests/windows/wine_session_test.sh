@@ -69,13 +69,39 @@ settled() {  # session
   printf '%s\n' "$a"
 }
 
-# One whole session in dir, each screen kept as dir/screens/N.txt.
-session() {  # session dir command
-  local s=$1 d=$2 n=0
+# The screen once it has stopped changing and is the one given. On a busy
+# machine Wine's console can stop for a moment in the middle of drawing a
+# frame (the new title above the rows of the screen before), which then
+# looks settled; the next key is typed only once the frame is whole. A
+# screen that never becomes the one given is kept as it is after half a
+# minute, for the comparison to show.
+settled_as() {  # session file
+  local got want end=$((SECONDS + 30))
+  want=$(cat "$2")
+  while :; do
+    got=$(settled "$1")
+    [ "$got" = "$want" ] || [ "$SECONDS" -ge "$end" ] && break
+    sleep 0.25
+  done
+  printf '%s\n' "$got"
+}
+
+# One whole session in dir, each screen kept as dir/screens/N.txt; with a
+# directory of screens to match, each screen once it is that one.
+session() {  # session dir command [screens-dir]
+  local s=$1 d=$2 like=${4:-} n=0
   mkdir -p "$d/screens"
   start "$s" "$d" || return 1
   type_line "$s" "$3; echo \"rc=\$?\""
-  keep() { expect_screen "$s" "$1" 60 && settled "$s" >"$d/screens/$((n++)).txt"; }
+  keep() {
+    expect_screen "$s" "$1" 60 || return 1
+    if [ -n "$like" ] && [ -f "$like/screens/$n.txt" ]; then
+      settled_as "$s" "$like/screens/$n.txt" >"$d/screens/$n.txt"
+    else
+      settled "$s" >"$d/screens/$n.txt"
+    fi
+    n=$((n + 1))
+  }
   keep "$MENU" && keys "$s" Enter &&
     keep "$PROMPT" && keys "$s" Enter &&
     keep "$SECOND_PASS" && keys "$s" Enter &&
@@ -111,7 +137,7 @@ whole_session() {
   grep -q '^0 0 eck-edit' "$(dirname "$exe")/examples/eck.sys" || fail "the zip's eck.sys does not name eck-edit"
   cp "$exe" "$win/eck.exe"
   session linux_run "$lin" "$ECK_LINUX" || fail "the Linux session did not run to its end"
-  session windows_run "$win" "$wine ./eck.exe" || fail "the Windows session did not run to its end"
+  session windows_run "$win" "$wine ./eck.exe" "$lin" || fail "the Windows session did not run to its end"
   local f count=0
   for f in "$lin"/screens/*.txt; do
     count=$((count + 1))
