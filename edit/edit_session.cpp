@@ -179,10 +179,15 @@ bool wait_for_the_window(const Session& s, const std::string& name) {
 // and its copy's text when the editor started: an editor that may end
 // before the user is done, and that ends within moments with that copy as
 // it was, has shown nothing of what the user does, so the user is asked to
-// say when the edit is done before the copies are read.
+// say when the edit is done before the copies are read. The moments are
+// ten seconds: on a slow or busy machine the editor's start and its
+// hand-over to the window already open take several seconds, and with a
+// shorter time the unchanged copy is taken for a file left as it was while
+// the user still edits it in that window, whose edit then never reaches
+// the data file.
 EditorEnd run_editor(const Session& s, const std::vector<std::string>& files, const std::string& name,
                      const std::string& bytes) {
-  constexpr auto kMoments = std::chrono::seconds(2);
+  constexpr auto kMoments = std::chrono::seconds(10);
   const bool split = files.size() > 1 && is_vi_family(s.editor, s.path.c_str());
   const std::vector<std::string> argv = editor_command(s.editor, files, split);
   const auto started = std::chrono::steady_clock::now();

@@ -17,6 +17,8 @@
 //   is started outside the job this one runs in;
 // - ECK_ARGV_RUN_EDITOR: runs a copy of itself that sleeps as the host runs
 //   the editor (platform::run_and_wait) and waits for it, as eck-edit does.
+// ECK_ARGV_PAUSE_MS makes it wait that many milliseconds before it ends, as
+// an editor that takes its time to hand the file to a window already open.
 #include <windows.h>
 
 #include <cstdio>
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
     Sleep(10000);
     return 103;
   }
-  wchar_t status[16];
-  if (GetEnvironmentVariableW(L"ECK_ARGV_STATUS", status, 16) > 0) return _wtoi(status);
+  wchar_t number[16];
+  if (GetEnvironmentVariableW(L"ECK_ARGV_PAUSE_MS", number, 16) > 0) Sleep(static_cast<DWORD>(_wtoi(number)));
+  if (GetEnvironmentVariableW(L"ECK_ARGV_STATUS", number, 16) > 0) return _wtoi(number);
   return 0;
 }

@@ -188,9 +188,11 @@ kept=$(sed -n "s/.*the copy of $data_name is kept, unchanged, in \([^;]*\); it i
 cmp -s "$dir/$data_name" "$work/original" || fail "the data file was changed"
 leftover_copies | xargs -r rm -rf
 
-# The user saves in the window still open, then presses RETURN.
+# The user saves in the window still open, then presses RETURN. This
+# Notepad takes three seconds to hand the file over, as on a slow or busy
+# machine: the copy is still not taken for a file left as it was.
 fresh notepad_saved_later
-notepad 'for i in $(seq 200); do grep -q "press RETURN" err 2>/dev/null && break; sleep 0.1; done
+ECK_ARGV_PAUSE_MS=3000 notepad 'for i in $(seq 600); do grep -q "press RETURN" err 2>/dev/null && break; sleep 0.1; done
   cp "$work/good.txt" "$(leftover_copies)/$data_name"; printf "\r\n"'
 rc=$?
 [ "$rc" -eq 0 ] || fail "status $rc: $(cat "$dir/err")"
