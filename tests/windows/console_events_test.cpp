@@ -55,7 +55,9 @@ void event_during_the_write(WriteMoment moment) {
 }
 
 // In the process the death test starts: a data file written while the
-// event comes; returns only when the event did not end the process.
+// event comes; returns only when the event did not end the process within
+// a minute (it ends it at once, but its thread may wait long for its turn
+// on a busy machine).
 void write_while_the_event_comes(DWORD event) {
   g_event = event;
   g_dir = fs::current_path();
@@ -65,7 +67,7 @@ void write_while_the_event_comes(DWORD event) {
   at_console_ending(report_and_clean_up);
   set_write_moment_hook(event_during_the_write);
   replace_file("x.eds", "new data");
-  Sleep(5000);
+  Sleep(60000);
 }
 
 // Ctrl-Break, or the window closed, while a program that took the console

@@ -128,9 +128,10 @@ TEST_F(ProcessTest, CtrlCDuringTheEditorIsTheEditors) {
 }
 
 // The number after word in the dump file ("pid N", "child N"), waiting up
-// to 10 s for the file to hold it; 0 when it never does.
+// to a minute for the file to hold it (a program that starts another, each
+// start slow under Wine on a busy machine); 0 when it never does.
 DWORD number_in(const fs::path& dump, const std::string& word) {
-  for (int tries = 0; tries < 200; ++tries) {
+  for (int tries = 0; tries < 1200; ++tries) {
     const std::string text = read(dump);
     if (const std::size_t at = text.find(word + " "); at != std::string::npos && text.find('\n', at) != std::string::npos)
       return static_cast<DWORD>(std::stoul(text.substr(at + word.size() + 1)));
