@@ -138,7 +138,7 @@ done
 if [ -f "$work/windows/出力/報告.txt" ]; then
   cmp -s "$work/linux/出力/報告.txt" "$work/windows/出力/報告.txt" || fail "-o 報告.txt: the report differs"
 else
-  fail "-o 出力/報告.txt wrote no such file: $(ls "$work/windows" | tr '\n' ' ')"
+  fail "-o 出力/報告.txt wrote no such file (status $(cat "$work/windows.o.status"): $(head -c 300 "$work/windows.o.err")): $(ls "$work/windows" | tr '\n' ' ')"
 fi
 cmp -s "$work/linux.o.status" "$work/windows.o.status" || fail "-o 報告.txt: the exit status differs"
 

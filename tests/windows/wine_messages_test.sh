@@ -47,7 +47,7 @@ for case in "LANG=ja_JP.UTF-8:ja" "LC_ALL=ja_JP.UTF-8 LANG=C:ja" "LANG=C.UTF-8 L
   case_name="$settings"
 
   run "$settings" "$ECK_LINT_EXE" --help
-  [ "$status" = 0 ] || fail "eck-lint.exe --help ended with $status"
+  [ "$status" = 0 ] || fail "eck-lint.exe --help ended with $status: $err"
   if [ "$language" = ja ]; then
     expect_start "eck-lint.exe --help" "$out" "使い方: eck-lint [オプション]... [パス]..."
   else
@@ -55,7 +55,7 @@ for case in "LANG=ja_JP.UTF-8:ja" "LC_ALL=ja_JP.UTF-8 LANG=C:ja" "LANG=C.UTF-8 L
   fi
 
   run "$settings" "$ECK_LINT_EXE" --no-log kazu.eds empty
-  [ "$status" = 2 ] || fail "eck-lint.exe on a file and an empty directory ended with $status"
+  [ "$status" = 2 ] || fail "eck-lint.exe on a file and an empty directory ended with $status: $err"
   if [ "$language" = ja ]; then
     expect_has "eck-lint.exe's notice" "$err" "eck-lint: empty: ここにはデータファイル (*.eds) がありません"
     expect_has "eck-lint.exe's summary" "$err" "eck-lint: 1 個のファイルをチェック、うちエラーのあるもの 1 個、"
@@ -67,7 +67,7 @@ for case in "LANG=ja_JP.UTF-8:ja" "LC_ALL=ja_JP.UTF-8 LANG=C:ja" "LANG=C.UTF-8 L
   [ "$language" = ja ] && ja_findings=$out || en_findings=$out
 
   run "$settings" "$ECK_EDIT_EXE" --convert only-one.txt
-  [ "$status" = 2 ] || fail "eck-edit.exe --convert with one name ended with $status"
+  [ "$status" = 2 ] || fail "eck-edit.exe --convert with one name ended with $status: $err"
   if [ "$language" = ja ]; then
     expect_start "eck-edit.exe's usage error" "$err" "eck-edit: --convert には名前を二つ付けます"
   else
