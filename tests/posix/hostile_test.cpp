@@ -388,22 +388,23 @@ TEST(NoDataLost, LogNameThatIsNotAPlainFile) {
     dir.write("drill.eds", lines({bytes(69), "Title 0", "1", "unit"}));
     ASSERT_EQ(::mkfifo((dir.path() / "drill.log").c_str(), 0600), 0);
     // Should the open wait for a reader, this one lets it go on after a
-    // while, and the test fails.
+    // while, long past any run however busy the machine, and the test fails.
     std::atomic<bool> ended{false};
-    std::thread reader([&ended, path = (dir.path() / "drill.log").string()] {
-      for (int i = 0; i < 60 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<bool> let_go{false};
+    std::thread reader([&ended, &let_go, path = (dir.path() / "drill.log").string()] {
+      for (int i = 0; i < 600 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (ended) return;
+      let_go = true;
       const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
     });
-    const auto start = std::chrono::steady_clock::now();
     FreeRun run;
     run.later_choice = kScanEsc;
     const FreeOutcome out = run.run();
     ended = true;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the run waited on a pipe";
-    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\ndrill.log: not an ordinary file\n");
     reader.join();
+    EXPECT_FALSE(let_go) << "the run waited on a pipe";
+    EXPECT_EQ(out.errors, "Cannot open ErrorRecord.\ndrill.log: not an ordinary file\n");
   }
 }
 
