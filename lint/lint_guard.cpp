@@ -21,11 +21,6 @@ using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
 Identity identity(const platform::FileFacts& f) { return {f.device, f.inode}; }
 
-std::string in_directory(const std::string& dir, const std::string& name) {
-  const bool ends = !dir.empty() && platform::path_separators().find(dir.back()) != std::string_view::npos;
-  return ends || platform::names_follow_directly(dir) ? dir + name : dir + "/" + name;
-}
-
 // The last part of a path.
 std::string_view base_name(std::string_view path) {
   const std::size_t slash = path.find_last_of(platform::path_separators());

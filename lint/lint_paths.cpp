@@ -20,10 +20,6 @@ std::string data_file_pattern() {
   return std::string(eck::text_of(files.f_pattern));
 }
 
-namespace {
-
-}  // namespace
-
 char walk_separator(std::string_view path) {
   const std::size_t last = path.find_last_of(platform::path_separators());
   if (last != std::string_view::npos) return path[last];
@@ -37,6 +33,12 @@ std::string with_slash(const std::string& path) {
   const bool ends = !path.empty() && platform::path_separators().find(path.back()) != std::string_view::npos;
   return ends || platform::names_follow_directly(path) ? path : path + walk_separator(path);
 }
+
+}  // namespace
+
+std::string in_directory(const std::string& dir, const std::string& name) { return with_slash(dir) + name; }
+
+namespace {
 
 // The data files of one directory, sorted, added to out; false, with the
 // reason, when the directory cannot be read.
@@ -160,7 +162,7 @@ bool among_targets(const std::string& path, const std::vector<Target>& targets) 
   if (platform::file_facts(AT_FDCWD, path, true, out) != 0) return false;  // a new file is none of them
   for (const Target& t : targets) {
     platform::FileFacts st;
-    if (platform::file_facts(AT_FDCWD, with_slash(t.dir) + t.host_name, true, st) == 0 && platform::same_file(st, out))
+    if (platform::file_facts(AT_FDCWD, in_directory(t.dir, t.host_name), true, st) == 0 && platform::same_file(st, out))
       return true;
   }
   return false;

@@ -41,6 +41,9 @@ Expanded expand_path(const std::string& path, bool recursive, bool look_below = 
 // gives sub/deep/kazu.eds), and where it has none, the host's own (a
 // backslash on Windows).
 char walk_separator(std::string_view path);
+// The path of the entry name in directory dir, with the walk's separator
+// between them where one is due.
+std::string in_directory(const std::string& dir, const std::string& name);
 
 // A report made before the checks (a path that cannot be read, standard
 // input), with the number of targets whose reports come before it.
