@@ -78,13 +78,13 @@ void say(const char* format, std::initializer_list<std::string_view> texts = {})
 std::string unreadable(const std::string& path) {
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(platform::host_path(path), ec);
-  if (ec) return platform::local_text(platform::reason_text(ec));
+  if (ec) return platform::local_reason(ec);
   if (std::filesystem::is_directory(st))
     return platform::local_text(_("it is a directory; 'eck' alone in it shows the menu of its data files"));
   if (!std::filesystem::is_regular_file(st)) return platform::local_text(_("it is not an ordinary file"));
   errno = 0;
   std::ifstream f(platform::host_path(path), std::ios::binary);
-  if (!f) return platform::local_text(platform::reason_text(errno != 0 ? errno : EACCES));
+  if (!f) return platform::local_reason(errno != 0 ? errno : EACCES);
   return {};
 }
 
@@ -125,7 +125,7 @@ int main(int argc, char** host_argv) {
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::current_path(p.parent_path(), ec);
     if (ec) {
-      say(_("cannot check %s: %s"), {path, platform::local_text(platform::reason_text(ec))});
+      say(_("cannot check %s: %s"), {path, platform::local_reason(ec)});
       return 2;
     }
     const std::vector<std::string> listed =

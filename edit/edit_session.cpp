@@ -61,10 +61,8 @@ void say(const Session& s, const char* format, std::initializer_list<std::string
   say(s, platform::fill(platform::local_text(format), texts));
 }
 
-// The C library's reason for an errno value, for the terminal.
-std::string system_reason(int error) { return platform::local_text(platform::reason_text(error)); }
-
 using host::read_file;
+using platform::local_reason;
 
 std::string base_name(const std::string& name) {
   std::string base = platform::host_string(platform::host_path(name).filename());
@@ -554,7 +552,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
   }
   CopyDir dir(s.temp_base, false);
   if (!dir.ok()) {
-    say(s, _("cannot make a directory for the working copy in %s: %s"), {s.temp_base, system_reason(errno)});
+    say(s, _("cannot make a directory for the working copy in %s: %s"), {s.temp_base, local_reason(errno)});
     return 2;
   }
   std::vector<Work> works(1);
@@ -564,7 +562,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
   std::string start(kNewDrill);
   if (s.shift_jis_terminal) start = convert_text(kNewDrill, false).bytes;
   if (const int err = host::write_new(w.copy, start, true); err != 0) {
-    say(s, _("cannot write the working copy %s: %s"), {w.copy, system_reason(err)});
+    say(s, _("cannot write the working copy %s: %s"), {w.copy, local_reason(err)});
     dir.tidy(works);
     return 2;
   }
@@ -575,7 +573,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
       break;
     }
     if (const int err = read_file(w.copy, false, w.edited); err != 0) {
-      say(s, _("cannot read the working copy %s: %s"), {w.copy, system_reason(err)});
+      say(s, _("cannot read the working copy %s: %s"), {w.copy, local_reason(err)});
       status = 1;
       break;
     }
@@ -608,7 +606,7 @@ int new_data_file(const Session& s, const MakeOptions& make) {
 int convert_file(const Session& s, const std::string& text, const std::string& target, const MakeOptions& make) {
   std::string utf8;
   if (const int err = read_file(text, true, utf8); err != 0) {
-    say(s, _("cannot read %s: %s"), {text, system_reason(err)});
+    say(s, _("cannot read %s: %s"), {text, local_reason(err)});
     return 2;
   }
   const Converted converted = convert_text(utf8, make.crlf);
@@ -643,7 +641,7 @@ int run_session(const Session& s) {
     works[i].name = s.files[i];
     works[i].data = i == 0;
     if (const int err = load(works[i]); err != 0) {
-      say(s, _("cannot read %s: %s"), {s.files[i], system_reason(err)});
+      say(s, _("cannot read %s: %s"), {s.files[i], local_reason(err)});
       return 2;
     }
   }
@@ -670,7 +668,7 @@ int run_session(const Session& s) {
     return CopyDir(s.temp_base, false);
   }();
   if (!dir.ok()) {
-    say(s, _("cannot make a directory for the working copies in %s: %s"), {s.temp_base, system_reason(errno)});
+    say(s, _("cannot make a directory for the working copies in %s: %s"), {s.temp_base, local_reason(errno)});
     return 2;
   }
   std::vector<std::string> copies;
@@ -678,7 +676,7 @@ int run_session(const Session& s) {
     w.copy = dir.place(w.name);
     const int err = w.copy.empty() ? errno : host::write_new(w.copy, w.copy_bytes, w.writable);
     if (err != 0) {
-      say(s, _("cannot write the working copy %s: %s"), {w.copy.empty() ? dir.path() : w.copy, system_reason(err)});
+      say(s, _("cannot write the working copy %s: %s"), {w.copy.empty() ? dir.path() : w.copy, local_reason(err)});
       dir.tidy(works);  // what was made of it goes with the directory
       return 2;
     }
@@ -714,7 +712,7 @@ int run_session(const Session& s) {
       w.changed = false;
       w.keep_copy = false;
       if (const int err = read_file(w.copy, false, w.edited); err != 0) {
-        say(s, _("cannot read the working copy %s: %s"), {w.copy, system_reason(err)});
+        say(s, _("cannot read the working copy %s: %s"), {w.copy, local_reason(err)});
         w.edited = w.copy_bytes;
       }
       if (w.edited == w.copy_bytes) continue;

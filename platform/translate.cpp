@@ -52,6 +52,9 @@ std::string local_text(std::string_view translated) {
   return there ? *there : std::string(translated);
 }
 
+std::string local_reason(int error) { return local_text(reason_text(error)); }
+std::string local_reason(const std::error_code& error) { return local_text(reason_text(error)); }
+
 bool names_japanese(std::string_view setting) {
   // LANGUAGE lists languages parted by colons; the first one counts.
   setting = setting.substr(0, setting.find(':'));

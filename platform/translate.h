@@ -31,6 +31,9 @@ std::string local_text(std::string_view translated);
 // messages' language, as UTF-8 text.
 std::string reason_text(int error);
 std::string reason_text(const std::error_code& error);
+// That reason as local_text gives it, for a message of the program's own.
+std::string local_reason(int error);
+std::string local_reason(const std::error_code& error);
 
 // That character set, as the C library names it.
 const std::string& message_charset();

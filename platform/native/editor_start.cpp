@@ -77,7 +77,7 @@ std::string run_end_note(std::string_view program, const RunEnd& end) {
     form = _("the editor '%s' could not be started: it was found neither along PATH nor beside this program");
   } else if (end.start_error != 0) {
     form = _("the editor '%s' could not be started: %s");
-    detail = local_text(reason_text(end.start_error));
+    detail = local_reason(end.start_error);
   } else if (end.signal != 0) {
     form = _("the editor '%s' was ended by signal %s");
     detail = std::to_string(end.signal);
