@@ -169,17 +169,24 @@ named_file() {
   [ -s "$d/ドリル１.log" ] || fail "no log ドリル１.log beside the data file"
 }
 
+# Runs a command line in a console of its own in a folder, waits for its
+# exit status, and fails with the reason given unless the screen then shows
+# the text.
+ends_showing() {  # session dir command status text reason
+  start "$1" "$2" || return
+  type_line "$1" "$3; echo \"rc=\$?\""
+  expect_screen "$1" "rc=$4" 60 || return
+  screen "$1" | grep -qF "$5" || fail "$6: $(screen "$1")"
+}
+
 # eck.exe's own notes in the console it was started from are readable
 # Japanese, whatever the console's code page.
 console_notes() {
   local d
   d=$(new_dir notes)
   cp "$ECK" "$d/eck.exe"
-  start console_notes "$d" || return
-  type_line console_notes "$wine ./eck.exe ドリル無し.eds; echo \"rc=\$?\""
-  expect_screen console_notes "rc=2" 60 || return
-  screen console_notes | grep -qF "cannot check ドリル無し.eds" ||
-    fail "eck.exe's note on a missing file is not readable: $(screen console_notes)"
+  ends_showing console_notes "$d" "$wine ./eck.exe ドリル無し.eds" 2 "cannot check ドリル無し.eds" \
+    "eck.exe's note on a missing file is not readable"
 }
 
 # After a menu session that listed data files eck.exe says nothing of an
@@ -219,11 +226,8 @@ lint_diff() {
   local d
   d=$(new_dir diff)
   cp "$ECK_SOURCE_DIR/examples/amari.eds" "$d/"
-  start lint_diff "$d" || return
-  type_line lint_diff "$wine $ECK_LINT --fix --diff --no-log amari.eds; echo \"rc=\$?\""
-  expect_screen lint_diff "rc=1" 60 || return
-  screen lint_diff | grep -qF " 曜日は大文字で書き始めます。" ||
-    fail "eck-lint.exe --diff is not readable in a console: $(screen lint_diff)"
+  ends_showing lint_diff "$d" "$wine $ECK_LINT --fix --diff --no-log amari.eds" 1 " 曜日は大文字で書き始めます。" \
+    "eck-lint.exe --diff is not readable in a console"
 }
 
 # Ctrl-C while the editor runs ends the editor alone, and the code page it
@@ -233,11 +237,9 @@ lint_diff() {
 ctrl_c_during_editor() {
   local d
   d=$(new_dir ctrl_c)
-  start ctrl_c_during_editor "$d" || return
-  type_line ctrl_c_during_editor "$wine $ECK_WINDOWS_TESTS --gtest_filter=ProcessTest.CtrlCDuringTheEditorIsTheEditors:ConsoleText.OneCarryForEachStream --gtest_color=no; echo \"rc=\$?\""
-  expect_screen ctrl_c_during_editor "rc=0" 60 || return
-  screen ctrl_c_during_editor | grep -qF "[  PASSED  ] 2 tests" ||
-    fail "the host's console tests did not pass: $(screen ctrl_c_during_editor)"
+  ends_showing ctrl_c_during_editor "$d" \
+    "$wine $ECK_WINDOWS_TESTS --gtest_filter=ProcessTest.CtrlCDuringTheEditorIsTheEditors:ConsoleText.OneCarryForEachStream --gtest_color=no" \
+    0 "[  PASSED  ] 2 tests" "the host's console tests did not pass"
 }
 
 # A console window smaller than the screen: the notice stands whole in its
