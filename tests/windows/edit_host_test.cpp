@@ -11,6 +11,7 @@
 #include "platform/edit_host.h"
 #include "platform/host_services.h"
 #include "platform/safe_write.h"
+#include "platform/windows/environment.h"
 #include "platform/windows/user_only.h"
 #include "platform/windows/wide.h"
 #include "tests/windows/temp_dir.h"
@@ -88,12 +89,10 @@ TEST(EditHost, CopiesDirectoryIsTheUsersAlone) {
   // left behind.
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  std::wstring saved_tmp(GetEnvironmentVariableW(L"TMP", nullptr, 0), L'\0');
-  const bool had_tmp =
-      !saved_tmp.empty() && GetEnvironmentVariableW(L"TMP", saved_tmp.data(), saved_tmp.size()) < saved_tmp.size();
+  const std::wstring saved_tmp = environment(L"TMP");
   ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", dir.path().c_str()));
   const std::string made = edit_host::make_private_directory("", false);
-  SetEnvironmentVariableW(L"TMP", had_tmp ? saved_tmp.c_str() : nullptr);
+  SetEnvironmentVariableW(L"TMP", saved_tmp.empty() ? nullptr : saved_tmp.c_str());
   ASSERT_FALSE(made.empty());
   EXPECT_TRUE(fs::is_directory(host_path(made)));
   EXPECT_EQ(host_path(made).parent_path(), dir.path());
