@@ -137,16 +137,13 @@ async function eventually(check, ms = PATIENCE) {
 }
 
 async function until(page, test, what, ms = PATIENCE) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const s = await status(page);
-    if (test(s)) return s;
-    if (Date.now() > end) throw new Error('the page did not come to ' + what + ': ' + JSON.stringify(s));
-    await new Promise((r) => setTimeout(r, 20));
-  }
+  let s;
+  if (!(await eventually(async () => test(s = await status(page)), ms)))
+    throw new Error('the page did not come to ' + what + ': ' + JSON.stringify(s));
+  return s;
 }
 // The run waits for a key, or for the editor, or has ended.
-const waiting = (page) => until(page, (s) => s.waiting || s.editing || !s.running, 'wait for the user');
+const waiting = (page, ms) => until(page, (s) => s.waiting || s.editing || !s.running, 'wait for the user', ms);
 
 // What the grid shows, row by row: each cell's text and its place.
 const gridText = (page) => page.evaluate(() =>
@@ -303,7 +300,7 @@ async function axeClean(page, view) {
 async function toEditor(page, ms = PATIENCE) {
   const end = Date.now() + ms;
   for (;;) {
-    const s = await until(page, (x) => x.waiting || x.editing || !x.running, 'wait for the user', ms);
+    const s = await waiting(page, ms);
     if (s.editing) return;
     if (!s.running || Date.now() > end) throw new Error('the editor did not open; the screen:\n' + (await gridText(page)).join('\n'));
     await page.keyboard.press('Enter');
